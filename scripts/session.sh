@@ -1,0 +1,35 @@
+# Sourced by the scripts that run Windows programs: starts what they need
+# (the Wine prefix, a persistent wineserver, Xvfb when no display is set) and
+# stops everything it started when the calling script exits.
+k940_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+k940_build=${BUILD_DIR:-$k940_root/build}
+export WINEPREFIX=$k940_build/wineprefix
+export WINEDEBUG=-all
+export WINEARCH=win32
+"$k940_root/scripts/wine-prefix.sh" "$WINEPREFIX"
+
+k940_xvfb_pid=
+k940_stop() {
+  WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
+  if [[ -n $k940_xvfb_pid ]]; then
+    kill "$k940_xvfb_pid" 2>/dev/null || true
+    wait "$k940_xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap k940_stop EXIT
+
+if [[ -z ${DISPLAY:-} ]]; then
+  for n in $(seq 91 140); do
+    [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    k940_xvfb_pid=$!
+    for _ in $(seq 50); do
+      [[ -e /tmp/.X11-unix/X$n ]] && break
+      sleep 0.1
+    done
+    export DISPLAY=":$n"
+    break
+  done
+fi
+# Keep one wineserver for the whole run: each program then starts faster.
+wineserver -p 2>/dev/null || true

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test under Wine.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+"$root/scripts/build.sh"
+source "$root/scripts/session.sh"
+jobs=$(nproc)
+ctest --test-dir "$k940_build" --output-on-failure -j "$jobs" "$@"

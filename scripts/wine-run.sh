@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs a Windows program of the build under Wine, in the build tree's private
+# prefix (created on first use). CTest uses it as the cross-compiling emulator.
+set -uo pipefail
+exe=$1; shift
+bin=$(cd "$(dirname "$exe")" && pwd)
+build=$(dirname "$bin")
+export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEARCH=win32
+# Our own spooler stand-in replaces Wine's winspool.drv when it sits beside the program.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winspool.drv,spoolss=n,b"}
+"$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX" || exit 1
+# Wine's helper processes (services, the desktop) can outlive the program and
+# would keep a caller's output pipe open: they get a file instead, which is
+# copied out once the program has ended.
+log=$(mktemp)
+wine "$exe" "$@" >"$log" 2>&1 </dev/null
+rc=$?
+cat "$log"
+rm -f "$log"
+exit $rc
