@@ -59,7 +59,7 @@ function(suite_resource_library target)
   get_filename_component(ext ${A_FILE} LAST_EXT)
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${base} SUFFIX ${ext}
                         LINKER_LANGUAGE C)
-  target_link_options(${target} PRIVATE -nostdlib -Wl,-e,_ResourceDllEntry@12 -s)
+  target_link_options(${target} PRIVATE -nostdlib -Wl,-e,_ResourceDllEntry@12 -Wl,--exclude-all-symbols -s)
   if(A_STANDIN)
     _suite_record(${target} ${A_FILE} standin "" nocrt)
   else()
@@ -102,4 +102,17 @@ function(suite_write_manifest)
   get_property(lines GLOBAL PROPERTY SUITE_MANIFEST_LINES)
   string(REPLACE ";" "\n" text "${lines}")
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/bin/deliverables.txt CONTENT "${text}\n")
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt,
+# in name order, so parts can be added without touching a shared list.
+function(suite_add_subfolders)
+  file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND
+       EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
 endfunction()
