@@ -1,0 +1,119 @@
+#include "platform/spooler/testing/spooler_testing.h"
+
+#include <winspool.h>
+
+#include <cstdio>
+
+namespace spooler_testing {
+
+namespace {
+
+constexpr wchar_t kDriversKey[] =
+    L"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Drivers\\Version-3\\";
+constexpr wchar_t kCapturePortsKey[] = L"SOFTWARE\\Corvane K940 Tests\\Capture Ports";
+
+}  // namespace
+
+std::wstring UniqueName(const std::wstring& prefix) {
+  return prefix + L"-" + std::to_wstring(GetCurrentProcessId());
+}
+
+PrinterValue PrinterValue::Dword(const std::wstring& name, DWORD value) {
+  const BYTE* p = reinterpret_cast<const BYTE*>(&value);
+  return {name, REG_DWORD, std::vector<BYTE>(p, p + sizeof value)};
+}
+
+PrinterValue PrinterValue::String(const std::wstring& name, const std::wstring& value) {
+  const BYTE* p = reinterpret_cast<const BYTE*>(value.c_str());
+  return {name, REG_SZ, std::vector<BYTE>(p, p + (value.size() + 1) * sizeof(wchar_t))};
+}
+
+PrinterValue PrinterValue::Binary(const std::wstring& name, std::vector<BYTE> bytes) {
+  return {name, REG_BINARY, std::move(bytes)};
+}
+
+bool InstallMonitor(const std::wstring& name, const std::wstring& dll) {
+  MONITOR_INFO_2W info = {const_cast<LPWSTR>(name.c_str()), nullptr, const_cast<LPWSTR>(dll.c_str())};
+  if (AddMonitorW(nullptr, 2, reinterpret_cast<BYTE*>(&info))) return true;
+  return GetLastError() == ERROR_PRINT_MONITOR_ALREADY_INSTALLED;
+}
+
+bool InstallDriver(const std::wstring& driver, const std::wstring& languageMonitor) {
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kDriversKey + driver).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                      nullptr) != ERROR_SUCCESS)
+    return false;
+  LONG rc = RegSetValueExW(key, L"Monitor", 0, REG_SZ, reinterpret_cast<const BYTE*>(languageMonitor.c_str()),
+                           static_cast<DWORD>((languageMonitor.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+bool DeletePrinter(const std::wstring& name) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &h, nullptr)) return false;
+  BOOL ok = ::DeletePrinter(h);
+  ClosePrinter(h);
+  return ok != FALSE;
+}
+
+bool CreatePrinter(const TestPrinter& p) {
+  if (!p.languageMonitor.empty() && !p.languageMonitorDll.empty() && !InstallMonitor(p.languageMonitor, p.languageMonitorDll))
+    return false;
+  if (!InstallDriver(p.driver, p.languageMonitor)) return false;
+  DeletePrinter(p.name);
+  PRINTER_INFO_2W info{};
+  info.pPrinterName = const_cast<LPWSTR>(p.name.c_str());
+  info.pPortName = const_cast<LPWSTR>(p.port.c_str());
+  info.pDriverName = const_cast<LPWSTR>(p.driver.c_str());
+  info.pDatatype = const_cast<LPWSTR>(L"RAW");
+  info.Attributes = p.attributes;
+  if (!p.devMode.empty()) info.pDevMode = reinterpret_cast<DEVMODEW*>(const_cast<BYTE*>(p.devMode.data()));
+  HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));
+  if (!h) return false;
+  bool ok = true;
+  for (const auto& v : p.data)
+    ok = ok && SetPrinterDataW(h, const_cast<LPWSTR>(v.name.c_str()), v.type, const_cast<BYTE*>(v.bytes.data()),
+                               static_cast<DWORD>(v.bytes.size())) == ERROR_SUCCESS;
+  ClosePrinter(h);
+  return ok;
+}
+
+bool InstallCaptureMonitor() { return InstallMonitor(kCaptureMonitor, kCaptureMonitorDll); }
+
+std::wstring AddCapturePort(const std::wstring& port) {
+  wchar_t temp[MAX_PATH];
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring file = temp;
+  file += L"k940-capture-";
+  for (wchar_t c : port) file += (iswalnum(c) || c == L'-') ? c : L'_';
+  file += L".bin";
+  DeleteFileW(file.c_str());
+  DeleteFileW((file + L".log").c_str());
+  HKEY key;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kCapturePortsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return {};
+  RegSetValueExW(key, port.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                 static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  return file;
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+  std::string out;
+  FILE* f = _wfopen(path.c_str(), L"rb");
+  if (!f) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  fclose(f);
+  return out;
+}
+
+void ShutdownSpooler() {
+  using Fn = void(WINAPI*)();
+  if (auto fn = reinterpret_cast<Fn>(GetProcAddress(GetModuleHandleW(L"winspool.drv"), "SpoolerStandInShutdown"))) fn();
+}
+
+}  // namespace spooler_testing

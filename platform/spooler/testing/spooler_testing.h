@@ -1,0 +1,65 @@
+// Test support for the spooler stand-in: printers with a given driver, port,
+// language monitor, printer data and device mode, and capture ports whose job
+// data lands in a file. Link k940_spooler_testing; the test program then
+// imports our winspool.drv, which sits beside it in bin/ together with
+// spoolss.dll and the capture monitor k940testmon.dll.
+//
+// Tests run in parallel in one Wine prefix: give every printer and port a
+// name of its own (UniqueName).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace spooler_testing {
+
+// prefix + "-" + the process id.
+std::wstring UniqueName(const std::wstring& prefix);
+
+struct PrinterValue {
+  std::wstring name;
+  DWORD type = REG_BINARY;
+  std::vector<BYTE> bytes;
+  static PrinterValue Dword(const std::wstring& name, DWORD value);
+  static PrinterValue String(const std::wstring& name, const std::wstring& value);
+  static PrinterValue Binary(const std::wstring& name, std::vector<BYTE> bytes);
+};
+
+struct TestPrinter {
+  std::wstring name;
+  std::wstring driver;                    // registered when missing
+  std::wstring port;
+  std::wstring languageMonitor;           // the driver's language monitor; empty: none
+  std::wstring languageMonitorDll;        // installed with AddMonitor when not installed yet
+  DWORD attributes = 0;
+  std::vector<PrinterValue> data;
+  std::vector<BYTE> devMode;              // DEVMODEW; empty: none
+};
+
+// Installs a monitor (AddMonitor, level 2) unless one of this name exists.
+bool InstallMonitor(const std::wstring& name, const std::wstring& dll);
+// Registers a printer driver naming its language monitor (may be empty).
+bool InstallDriver(const std::wstring& driver, const std::wstring& languageMonitor);
+// Creates the printer, replacing one of the same name.
+bool CreatePrinter(const TestPrinter& printer);
+bool DeletePrinter(const std::wstring& name);
+
+// The capture monitor of the tests: a port monitor whose ports write each
+// job's data to a file, and a language monitor that passes data through to
+// the port monitor and writes a line for each call to "<file>.log".
+// GetPrinterData with the value name "Test Query" is answered by that
+// language monitor with the bytes "answer:" followed by the printer name.
+inline constexpr wchar_t kCaptureMonitor[] = L"K940 Capture Monitor";
+inline constexpr wchar_t kCaptureMonitorDll[] = L"k940testmon.dll";
+bool InstallCaptureMonitor();
+// Adds a capture port and returns the file that receives its data (emptied).
+std::wstring AddCapturePort(const std::wstring& port);
+std::string ReadFileBytes(const std::wstring& path);
+
+// Ends what this process hosts: closes the ports and shuts the monitors down
+// and frees them (for checks that need the monitor's close to have run).
+void ShutdownSpooler();
+
+}  // namespace spooler_testing
