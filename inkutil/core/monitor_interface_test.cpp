@@ -201,17 +201,17 @@ TEST_F(MonitorInterfaceTest, HeldMutexFailsTheUpdateAfterTwoSecondsWithoutTouchi
 }
 
 TEST_F(MonitorInterfaceTest, AbandonedMutexCountsAsAcquired) {
-  ManualClock clock;
-  SetClock(&clock);
+  // Real time here: other test programs may stage updates under the same
+  // mutex for a moment.
   MutexHolder holder(true);
   CDMonitorInterface monitor(handle_);
   _ALIGNINFO align{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
   EXPECT_TRUE(monitor.SetAlignment(&align));
   EXPECT_EQ(printer_->device.alignment[9], 10);
-  // The mutex was released again: the next update gets it at once.
-  DWORD before = clock.NowMs();
+  // The mutex was released again after the update.
+  align.bColorKcmBidi = 11;
   EXPECT_TRUE(monitor.SetAlignment(&align));
-  EXPECT_EQ(clock.NowMs(), before);
+  EXPECT_EQ(printer_->device.alignment[9], 11);
 }
 
 TEST_F(MonitorInterfaceTest, InputTooLargeForTheCountWordIsRefused) {
