@@ -108,7 +108,7 @@ class ImagingStandIn : public testing::Test {
   void SetUp() override {
     module_ = LoadLibraryA((BinDir() + "qzvjicur.dll").c_str());
     ASSERT_NE(module_, nullptr);
-#define K940_ENTRY(name) name = reinterpret_cast<PFN_##name>(GetProcAddress(module_, #name)); \
+#define K940_ENTRY(name) name = reinterpret_cast<PFN_##name>(reinterpret_cast<void*>(GetProcAddress(module_, #name))); \
   ASSERT_NE(name, nullptr)
     K940_ENTRY(IPCcreate_printer);
     K940_ENTRY(IPCcreate_job);
