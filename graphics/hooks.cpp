@@ -1,0 +1,319 @@
+// Document, page and drawing hooks.
+//
+// Record mode (the device surface) turns each call into display-list
+// records; back-end mode (the engine bitmap) lets the engine draw and moves
+// the bands. The band hand-off to the back end, the progress block and the
+// remaining record forms build on these.
+#include "graphics/device.h"
+#include "graphics/grx_runtime.h"
+#include "graphics/hooks.h"
+
+BOOL GrxRealizeBrush(CDGrxDevice* device, BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, XLATEOBJ* pxlo,
+                     ULONG iHatch);
+
+static CDGrxDevice* DeviceOf(SURFOBJ* pso) { return reinterpret_cast<CDGrxDevice*>(pso->dhpdev); }
+static bool OnDeviceSurface(SURFOBJ* pso) { return pso && pso->dhsurf != nullptr; }
+
+// ---------------------------------------------------------------- documents and pages
+
+BOOL WINAPI DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
+  CDGrxDevice* device = DeviceOf(pso);
+  if (!OnDeviceSurface(pso)) {
+    device->m_bDocStarted = FALSE;
+    if (device->m_BackEnd.NewSettings)
+      return device->m_BackEnd.NewSettings(device->m_pBackEndContext, &device->m_DevMode) ? TRUE : FALSE;
+    return TRUE;
+  }
+  // Every document gets a new serial, so that brushes and fonts recorded by
+  // an earlier document on this surface are recorded again with ids of this
+  // one. The stream head comes once, at the start of the surface's stream.
+  device->m_cDocuments += 1;
+  if (device->m_cbWritten == 0) {
+    DWORD head[2] = {dwJobId, kTrailerSize};
+    if (!device->WriteSpool(head, sizeof(head))) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI DrvStartPage(SURFOBJ* pso) {
+  CDGrxDevice* device = DeviceOf(pso);
+  if (OnDeviceSurface(pso)) {
+    device->m_ColorFlags = static_cast<BYTE>((device->m_ColorFlags & 3) | kColorBlackWhiteOnly);
+    DWORD* counters = device->PageCounters();
+    counters[CDGrxDevice::kRasterArea] = 0;
+    counters[CDGrxDevice::kPageArea] = device->GdiInfo()->ulVertRes * device->GdiInfo()->ulHorzRes;
+    counters[CDGrxDevice::kTextDrawn] = 0;
+    counters[CDGrxDevice::kVectorDrawn] = 0;
+    return device->m_DisplayList.BeginPage();
+  }
+  if (pso->pvBits && pso->cjBits) GrxFill(pso->pvBits, device->m_FillByte, pso->cjBits);
+  return TRUE;
+}
+
+BOOL WINAPI DrvSendPage(SURFOBJ* pso) {
+  CDGrxDevice* device = DeviceOf(pso);
+  if (OnDeviceSurface(pso)) {
+    DWORD* counters = device->PageCounters();
+    DWORD raster = counters[CDGrxDevice::kRasterArea];
+    if (raster >= counters[CDGrxDevice::kPageArea] / 8 ||
+        (raster != 0 && counters[CDGrxDevice::kTextDrawn] == 0 && counters[CDGrxDevice::kVectorDrawn] == 0))
+      device->m_ColorFlags |= kColorRasterPage;
+    return device->m_DisplayList.EndPage(device->m_ColorFlags);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI DrvStartBanding(SURFOBJ* pso, POINTL* pptl) {
+  CDGrxDevice* device = DeviceOf(pso);
+  if (pso->pvBits && pso->cjBits) GrxFill(pso->pvBits, device->m_FillByte, pso->cjBits);
+  POINTL origin = {0, 0};
+  if (device->m_DevMode.dmColorBlock.dcMirror && device->Landscape())
+    origin.x = static_cast<LONG>(device->GdiInfo()->ulHorzRes) - device->m_BandSize.cx;
+  device->m_CurrentBand = 0;
+  device->m_BandOrigin = origin;
+  *pptl = origin;
+  return TRUE;
+}
+
+BOOL WINAPI DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
+  CDGrxDevice* device = DeviceOf(pso);
+  device->m_CurrentBand += 1;
+  if (device->m_CurrentBand >= device->m_BandCount) {
+    device->m_BandOrigin = {-1, -1};
+    *pptl = device->m_BandOrigin;
+    return TRUE;
+  }
+  if (pso->pvBits && pso->cjBits) GrxFill(pso->pvBits, device->m_FillByte, pso->cjBits);
+  POINTL origin = {0, 0};
+  const LONG band = static_cast<LONG>(device->m_CurrentBand);
+  if (!device->Landscape()) {
+    origin.y = device->m_BandSize.cy * band;
+  } else if (device->m_DevMode.dmColorBlock.dcMirror) {
+    LONG x = static_cast<LONG>(device->GdiInfo()->ulHorzRes) - device->m_BandSize.cx * (band + 1);
+    origin.x = x > 0 ? x : 0;
+  } else {
+    origin.x = device->m_BandSize.cx * band;
+  }
+  device->m_BandOrigin = origin;
+  *pptl = origin;
+  return TRUE;
+}
+
+BOOL WINAPI DrvEndDoc(SURFOBJ* pso, FLONG fl) {
+  CDGrxDevice* device = DeviceOf(pso);
+  if (OnDeviceSurface(pso)) return device->m_DisplayList.EndDocument((fl & ED_ABORTDOC) ? TRUE : FALSE);
+  BOOL ok = TRUE;
+  if (device->m_BackEnd.EndDocument && !device->m_BackEnd.EndDocument(device->m_pBackEndContext)) ok = FALSE;
+  device->m_bDocStarted = FALSE;
+  return ok;
+}
+
+// ---------------------------------------------------------------- escapes
+
+ULONG WINAPI DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
+  if (!pso) return 0;
+  CDGrxDevice* device = DeviceOf(pso);
+  switch (iEsc) {
+    case 0x44000000:
+      if (cjIn < 4 || !pvIn) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0xFFFFFFFF;
+      }
+      device->m_pCancelFlag = *static_cast<BYTE**>(pvIn);
+      if (device->BackEndMode() && device->m_BackEnd.AddedFunction)
+        device->m_BackEnd.AddedFunction(device->m_pBackEndContext, iEsc, 4, &device->m_pCancelFlag, 0, nullptr);
+      return 1;
+    case 0x44000001:
+      return device->BackEndMode() ? 1 : 2;
+    case 0x44000002:
+    case 0x44000003: {
+      DWORD value = iEsc == 0x44000002 ? device->m_BandCount : device->m_CurrentBand;
+      if (pvOut) GrxCopy(pvOut, &value, cjOut < 4 ? cjOut : 4);
+      return value;
+    }
+    default:
+      break;
+  }
+  const ULONG family = iEsc >> 24;
+  if ((family == 0x42 || family == 0x61) && device->BackEndMode() && device->m_BackEnd.AddedFunction)
+    return static_cast<ULONG>(
+        device->m_BackEnd.AddedFunction(device->m_pBackEndContext, iEsc, cjIn, pvIn, cjOut, pvOut));
+  return 0;
+}
+
+// ---------------------------------------------------------------- brushes and fonts
+
+BOOL WINAPI DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ*, XLATEOBJ* pxlo,
+                            ULONG iHatch) {
+  if (!pbo || !psoTarget) return FALSE;
+  return GrxRealizeBrush(reinterpret_cast<CDGrxDevice*>(psoTarget->dhpdev), pbo, psoTarget, psoPattern, pxlo,
+                         iHatch);
+}
+
+VOID WINAPI DrvDestroyFont(FONTOBJ* pfo) {
+  if (!pfo) return;
+  GrxFree(pfo->pvConsumer);
+  pfo->pvConsumer = nullptr;
+}
+
+ULONG WINAPI DrvGetGlyphMode(DHPDEV, FONTOBJ*) { return FO_GLYPHBITS; }
+
+// ---------------------------------------------------------------- drawing
+
+static LONG RectArea(const RECTL& r) { return (r.bottom - r.top) * (r.right - r.left); }
+
+BOOL WINAPI DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
+  CDGrxDevice* device = DeviceOf(pso);
+  if (!OnDeviceSurface(pso)) {
+    POINTL origin = pptlBrushOrg ? *pptlBrushOrg : POINTL{0, 0};
+    if (++device->m_DrawDepth == 1) {
+      origin.x -= device->m_BandOrigin.x;
+      origin.y -= device->m_BandOrigin.y;
+    }
+    BOOL ok = EngPaint(pso, pco, pbo, &origin, mix);
+    --device->m_DrawDepth;
+    return ok;
+  }
+  CDDisplayListWriter& list = device->m_DisplayList;
+  // A trivial clip is recorded as the rectangle it covers.
+  CLIPOBJ rectClip;
+  if (pco && pco->iDComplexity == DC_TRIVIAL) {
+    rectClip = *pco;
+    rectClip.iDComplexity = DC_RECT;
+    pco = &rectClip;
+  }
+  DWORD clip = 0;
+  if (!pbo && mix == 0x0606) {
+    if (!list.ResolveClip(pco, &clip)) return FALSE;
+    CDDisplayRecord r(DLR_INVERT);
+    r.Put32(clip);
+    return r.Write(device);
+  }
+  if (!list.ResolveClip(pco, &clip)) return FALSE;
+  DWORD brush = kNoColor;
+  if (pbo && !list.ResolveBrush(pbo, &brush)) return FALSE;
+  CDDisplayRecord r(DLR_PAINT);
+  r.Put32(mix);
+  r.PutPoint(pptlBrushOrg ? *pptlBrushOrg : POINTL{0, 0});
+  r.Put32(brush);
+  r.Put32(clip);
+  return r.Write(device);
+}
+
+BOOL WINAPI DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                      RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                      ROP4 rop4) {
+  CDGrxDevice* device = DeviceOf(psoTrg);
+  if (!OnDeviceSurface(psoTrg)) {
+    POINTL source = pptlSrc ? *pptlSrc : POINTL{0, 0};
+    POINTL mask = pptlMask ? *pptlMask : POINTL{0, 0};
+    POINTL brush = pptlBrush ? *pptlBrush : POINTL{0, 0};
+    if (++device->m_DrawDepth == 1) {
+      if (device->m_CurrentBand != 0 && prclTrg) {
+        if (prclTrg->left < 0 && prclTrg->left == -mask.x) mask.x = 0;
+        if (prclTrg->top < 0 && prclTrg->top == -mask.y) mask.y = 0;
+      }
+      brush.x -= device->m_BandOrigin.x;
+      brush.y -= device->m_BandOrigin.y;
+    }
+    BOOL ok = EngBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, &source, &mask, pbo, &brush, rop4);
+    --device->m_DrawDepth;
+    return ok;
+  }
+  CDDisplayListWriter& list = device->m_DisplayList;
+  DWORD sourceId = 0, maskId = 0, brush = 0, clip = 0;
+  if (psoSrc && !list.AddBitmap(psoSrc, psoTrg, pxlo, &sourceId)) return FALSE;
+  if (psoMask && !list.AddBitmap(psoMask, psoTrg, nullptr, &maskId)) return FALSE;
+  const bool withBrush = pbo && pptlBrush;
+  if (withBrush && !list.ResolveBrush(pbo, &brush)) return FALSE;
+  if (!list.ResolveClip(pco, &clip)) return FALSE;
+  device->PageCounters()[CDGrxDevice::kRasterArea] += static_cast<DWORD>(RectArea(*prclTrg));
+  CDDisplayRecord r(DLR_BITBLT);
+  r.Put32(clip);
+  r.Put32(rop4);
+  r.PutRect(*prclTrg);
+  BYTE flags = (psoSrc ? 1 : 0) | (psoMask ? 2 : 0) | (withBrush ? 4 : 0);
+  r.Put8(flags);
+  if (psoSrc) {
+    r.Put32(sourceId);
+    r.PutPoint(pptlSrc ? *pptlSrc : POINTL{0, 0});
+  }
+  if (psoMask) {
+    r.Put32(maskId);
+    r.PutPoint(pptlMask ? *pptlMask : POINTL{0, 0});
+  }
+  if (withBrush) {
+    r.Put32(brush);
+    r.PutPoint(*pptlBrush);
+  }
+  return r.Write(device);
+}
+
+BOOL WINAPI DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                        POINTL* pptlSrc) {
+  if (OnDeviceSurface(psoDest)) {
+    CDGrxDevice* device = DeviceOf(psoDest);
+    CDDisplayListWriter& list = device->m_DisplayList;
+    DWORD sourceId = 0, clip = 0;
+    if (!list.AddBitmap(psoSrc, psoDest, pxlo, &sourceId)) return FALSE;
+    if (!list.ResolveClip(pco, &clip)) return FALSE;
+    if (psoSrc->iBitmapFormat != BMF_1BPP)
+      device->PageCounters()[CDGrxDevice::kRasterArea] += static_cast<DWORD>(RectArea(*prclDest));
+    CDDisplayRecord r(DLR_BITBLT);
+    r.Put32(clip);
+    r.Put32(0xCC);
+    r.PutRect(*prclDest);
+    r.Put8(1);
+    r.Put32(sourceId);
+    r.PutPoint(pptlSrc ? *pptlSrc : POINTL{0, 0});
+    return r.Write(device);
+  }
+  if (psoSrc && OnDeviceSurface(psoSrc)) return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+  return TRUE;
+}
+
+BOOL WINAPI DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                          COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                          POINTL* pptlMask, ULONG) {
+  if (!OnDeviceSurface(psoDest))
+    return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
+                         COLORONCOLOR);
+  return FALSE;
+}
+
+BOOL WINAPI DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                       RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
+  CDGrxDevice* device = DeviceOf(pso);
+  device->PageCounters()[CDGrxDevice::kTextDrawn] = 1;
+  if (!OnDeviceSurface(pso))
+    return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
+  return FALSE;
+}
+
+// Record forms that the display list does not take yet answer FALSE, so
+// that the engine breaks the call down into simpler ones.
+BOOL WINAPI DrvFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return FALSE; }
+BOOL WINAPI DrvStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  return FALSE;
+}
+BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
+                                 POINTL*, MIX, FLONG) {
+  return FALSE;
+}
+BOOL WINAPI DrvLineTo(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX) { return FALSE; }
+BOOL WINAPI DrvPlgBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, POINTFIX*,
+                      RECTL*, POINTL*, ULONG) {
+  return FALSE;
+}
+BOOL WINAPI DrvAlphaBlend(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*) { return FALSE; }
+BOOL WINAPI DrvGradientFill(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG, RECTL*, POINTL*,
+                            ULONG) {
+  return FALSE;
+}
+BOOL WINAPI DrvTransparentBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG) {
+  return FALSE;
+}
+BOOL WINAPI DrvStretchBltROP(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
+                             RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
+  return FALSE;
+}

@@ -1,0 +1,394 @@
+// The display-list stream: the writer's records byte for byte, checked with
+// the tests' own reader of the stream.
+#include <gtest/gtest.h>
+
+#include "graphics/device.h"
+#include "graphics/grx_runtime.h"
+#include "graphics/hooks.h"
+#include "graphics/tests/stream_parser.h"
+#include "graphics/tests/test_support.h"
+
+BOOL GrxRealizeBrush(CDGrxDevice* device, BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, XLATEOBJ* pxlo,
+                     ULONG iHatch);
+
+namespace {
+
+// A record-mode device of the driver's code, its job kept in memory.
+class Writer : public ::testing::Test {
+ protected:
+  void SetUp() override { Make(16777216, 24); }
+  void Make(ULONG colors, ULONG bpp) {
+    g_GrxSpoolerCalls = FakeSpooler();
+    printer_ = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(1000 + next_++));
+    FakePrinters()[printer_] = FakePrinter();
+    EXTDEVMODEW dm = MakeDevMode(2400, 3300, bpp, colors, false);
+    device_ = static_cast<CDGrxDevice*>(GrxAlloc(sizeof(CDGrxDevice)));
+    ASSERT_TRUE(device_->Init(&dm, printer_));
+    surface_ = {};
+    surface_.dhsurf = reinterpret_cast<DHSURF>(device_);
+    surface_.dhpdev = reinterpret_cast<DHPDEV>(device_);
+    surface_.iBitmapFormat = bpp == 24 ? BMF_24BPP : BMF_8BPP;
+    surface_.iType = STYPE_DEVICE;
+  }
+  void TearDown() override {
+    device_->Release();
+    GrxFree(device_);
+    g_GrxSpoolerCalls = {};
+  }
+  CDDisplayListWriter& List() { return device_->m_DisplayList; }
+  std::vector<BYTE>& Job() { return FakePrinters()[printer_].job; }
+  BOOL StartDoc(DWORD job = 5) { return DrvStartDoc(&surface_, nullptr, job); }
+  BOOL StartPage() { return DrvStartPage(&surface_); }
+  BOOL SendPage() { return DrvSendPage(&surface_); }
+  BOOL EndDoc(FLONG fl = 0) { return DrvEndDoc(&surface_, fl); }
+  ParsedStream Parse() { return ParseStream(Job()); }
+
+  static inline int next_ = 0;
+  HANDLE printer_ = nullptr;
+  CDGrxDevice* device_ = nullptr;
+  SURFOBJ surface_ = {};
+};
+
+TEST_F(Writer, EmptyDocument) {
+  ASSERT_TRUE(StartDoc(7));
+  ASSERT_TRUE(EndDoc());
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  EXPECT_EQ(s.jobId, 7u);
+  ASSERT_EQ(s.records.size(), 4u);
+  const BYTE types[] = {DLR_PAGETABLE, DLR_DEVMODETABLE, DLR_OBJECTTABLE, DLR_PAGEFLAGS};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(s.records[i].type, types[i]);
+    EXPECT_EQ(s.records[i].size, 13u);
+    EXPECT_EQ(s.records[i].Dword(0), 0u);
+  }
+  ASSERT_EQ(s.trailers.size(), 1u);
+  EXPECT_EQ(s.trailers[0].pages(), 0u);
+  EXPECT_EQ(Job().size(), 8u + 4 * 13 + 44);
+}
+
+TEST_F(Writer, OnePageInOrder) {
+  ASSERT_TRUE(StartDoc());
+  ASSERT_TRUE(StartPage());
+  BRUSHOBJ* red = HostCreateSolidBrush(0x0000FF);  // blue in the engine's order
+  RECTL r = {10, 10, 50, 50};
+  CLIPOBJ* clip = HostCreateClip(DC_RECT, &r, 1, 9);
+  POINTL origin = {0, 0};
+  ASSERT_TRUE(DrvPaint(&surface_, clip, red, &origin, 0x0D0D));
+  ASSERT_TRUE(SendPage());
+  ASSERT_TRUE(EndDoc());
+  HostFreeObject(red);
+  HostFreeObject(clip);
+
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  ASSERT_EQ(s.records.size(), 8u);
+  EXPECT_EQ(s.records[0].offset, 8u);
+  EXPECT_EQ(s.records[0].type, DLR_DEVMODE);
+  EXPECT_EQ(s.records[0].size, 1293u);
+  EXPECT_EQ(s.records[1].type, DLR_PAGE);
+  EXPECT_EQ(s.records[1].size, 7u);
+  EXPECT_EQ(s.records[1].Word(0), 1u);
+  EXPECT_EQ(s.records[2].type, DLR_CLIP);
+  EXPECT_EQ(s.records[2].Dword(0), kFirstObjectId);
+  EXPECT_EQ(s.records[3].type, DLR_PAINT);
+  EXPECT_EQ(s.records[3].Dword(12), 0x00FF0000u) << "colour bytes exchanged";
+  EXPECT_EQ(s.records[3].Dword(16), kFirstObjectId) << "clip id";
+  const BYTE tables[] = {DLR_PAGETABLE, DLR_DEVMODETABLE, DLR_OBJECTTABLE, DLR_PAGEFLAGS};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(s.records[4 + i].type, tables[i]);
+    EXPECT_EQ(s.records[4 + i].Dword(0), 0u) << "first table of its kind";
+  }
+  const ParsedTrailer& t = s.trailers[0];
+  EXPECT_EQ(t.pages(), 1u);
+  EXPECT_EQ(t.objects(), 1u);
+  EXPECT_EQ(t.fields[5], s.records[4].offset);
+  EXPECT_EQ(t.fields[9], s.records[7].offset);
+  // The page flags: 24 bits, colour used, no raster.
+  EXPECT_EQ(s.records[7].body[8], 0u);
+}
+
+TEST_F(Writer, ObjectIdsAcrossAFullSegment) {
+  ASSERT_TRUE(StartDoc());
+  RECTL r = {0, 0, 10, 10};
+  CLIPOBJ* clip = HostCreateClip(DC_RECT, &r, 1, 0);
+  DWORD id = 0;
+  for (DWORD i = 0; i < CDDisplayListWriter::kObjectCapacity + 1; ++i) {
+    ASSERT_TRUE(List().ResolveClip(clip, &id));
+    if (i == 0) {
+      EXPECT_EQ(id, 0x01000000u);
+    }
+  }
+  EXPECT_EQ(id, 0x01020000u);
+  HostFreeObject(clip);
+  ASSERT_TRUE(EndDoc());
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  auto tables = s.OfType(DLR_OBJECTTABLE);
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0]->Dword(4), CDDisplayListWriter::kObjectCapacity);
+  EXPECT_EQ(tables[1]->Dword(0), tables[0]->offset);
+  EXPECT_EQ(tables[1]->Dword(4), 1u);
+}
+
+TEST_F(Writer, PageTableFlushesWhenFull) {
+  ASSERT_TRUE(StartDoc());
+  for (int i = 0; i < 1025; ++i) {
+    ASSERT_TRUE(StartPage());
+    ASSERT_TRUE(SendPage());
+  }
+  ASSERT_TRUE(EndDoc());
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  auto tables = s.OfType(DLR_PAGETABLE);
+  ASSERT_EQ(tables.size(), 2u);
+  EXPECT_EQ(tables[0]->Dword(4), 1024u);
+  EXPECT_EQ(tables[1]->Dword(4), 1u);
+  EXPECT_EQ(tables[1]->Dword(0), tables[0]->offset);
+  EXPECT_EQ(s.trailers[0].pages(), 1025u);
+  EXPECT_EQ(s.OfType(DLR_DEVMODE).size(), 1u);
+}
+
+TEST_F(Writer, ClipCacheReusesAndDropsItsOlderHalf) {
+  ASSERT_TRUE(StartDoc());
+  RECTL r = {0, 0, 20, 20};
+  auto written = [&] { return Parse().OfType(DLR_CLIP).size(); };
+  CLIPOBJ* same = HostCreateClip(DC_RECT, &r, 1, 77);
+  CLIPOBJ* unnamed = HostCreateClip(DC_RECT, &r, 1, 0);
+  CLIPOBJ* trivial = HostCreateClip(DC_TRIVIAL, &r, 1, 78);
+  DWORD a = 0, b = 0;
+  ASSERT_TRUE(List().ResolveClip(same, &a));
+  ASSERT_TRUE(List().ResolveClip(same, &b));
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(written(), 1u);
+  ASSERT_TRUE(List().ResolveClip(unnamed, &a));
+  ASSERT_TRUE(List().ResolveClip(unnamed, &b));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(written(), 3u);
+  ASSERT_TRUE(List().ResolveClip(trivial, &a));
+  EXPECT_EQ(a, 0u);
+  // Same iUniq, another rectangle: another clip.
+  RECTL other = {5, 5, 20, 20};
+  CLIPOBJ* moved = HostCreateClip(DC_RECT, &other, 1, 77);
+  ASSERT_TRUE(List().ResolveClip(moved, &a));
+  EXPECT_EQ(written(), 4u);
+
+  // Fill the cache to its capacity; the next clip drops the older half.
+  while (List().ClipCacheCount() < CDDisplayListWriter::kClipCapacity) {
+    CLIPOBJ* c = HostCreateClip(DC_RECT, &r, 1, 1000 + List().ClipCacheCount());
+    ASSERT_TRUE(List().ResolveClip(c, &a));
+    HostFreeObject(c);
+  }
+  CLIPOBJ* last = HostCreateClip(DC_RECT, &r, 1, 999999);
+  ASSERT_TRUE(List().ResolveClip(last, &a));
+  EXPECT_EQ(List().ClipCacheCount(), CDDisplayListWriter::kClipCapacity - (CDDisplayListWriter::kClipCapacity + 1) / 2 + 1);
+  size_t before = written();
+  ASSERT_TRUE(List().ResolveClip(same, &a));  // among the dropped
+  EXPECT_EQ(written(), before + 1);
+  ASSERT_TRUE(List().ResolveClip(last, &a));  // kept
+  EXPECT_EQ(written(), before + 1);
+  for (CLIPOBJ* c : {same, unnamed, trivial, moved, last}) HostFreeObject(c);
+  ASSERT_TRUE(EndDoc());
+  EXPECT_EQ(CheckStream(Parse()), "");
+}
+
+TEST_F(Writer, ComplexClipListsItsRectangles) {
+  ASSERT_TRUE(StartDoc());
+  RECTL rects[] = {{0, 0, 10, 10}, {20, 5, 40, 30}, {-5, 50, 3, 60}};
+  CLIPOBJ* clip = HostCreateClip(DC_COMPLEX, rects, 3, 0);
+  DWORD id = 0;
+  ASSERT_TRUE(List().ResolveClip(clip, &id));
+  HostFreeObject(clip);
+  ParsedStream s = Parse();
+  ASSERT_EQ(s.records.size(), 1u);
+  const ParsedRecord& r = s.records[0];
+  EXPECT_EQ(r.size, 5u + 4 + 32 + 3 * 16);
+  EXPECT_EQ(r.Dword(12), 3u);
+  EXPECT_EQ(r.Dword(16), 48u);
+  EXPECT_EQ(static_cast<LONG>(r.Dword(20)), -5);
+  EXPECT_EQ(r.Dword(32), 60u);
+  EXPECT_EQ(r.Dword(36 + 16), 20u) << "second rectangle's left";
+}
+
+TEST_F(Writer, Bitmaps) {
+  struct Case {
+    const char* name;
+    LONG cx, cy;
+    ULONG format;
+    BOOL topDown;
+    bool palette;
+    BYTE bpp;
+    LONG height;
+    DWORD cbBits;
+  } cases[] = {
+      {"1 bpp without palette", 17, 3, BMF_1BPP, TRUE, false, 1, 3, 3 * 4},
+      {"1 bpp bottom-up without palette", 17, 3, BMF_1BPP, FALSE, false, 1, 3, 3 * 4},
+      {"24 bpp top-down", 5, 4, BMF_24BPP, TRUE, false, 24, -4, 16 * 4},
+      {"24 bpp bottom-up", 5, 4, BMF_24BPP, FALSE, false, 24, 4, 16 * 4},
+      {"8 bpp top-down with palette", 6, 2, BMF_8BPP, TRUE, true, 8, -2, 8 * 2},
+  };
+  ASSERT_TRUE(StartDoc());
+  for (const Case& c : cases) {
+    SURFOBJ* bitmap = HostCreateBitmap(c.cx, c.cy, c.format, c.topDown);
+    ASSERT_NE(bitmap, nullptr);
+    // Rows of the bitmap numbered from the top: row y holds y + 1.
+    for (LONG y = 0; y < c.cy; ++y) memset(static_cast<BYTE*>(bitmap->pvScan0) + y * bitmap->lDelta, y + 1, std::abs(bitmap->lDelta));
+    ULONG vector[256];
+    for (int i = 0; i < 256; ++i) vector[i] = 255 - i;
+    XLATEOBJ* xlate = c.palette ? HostCreateXlate(XO_TABLE, vector, 256, nullptr, 0) : nullptr;
+    size_t before = Job().size();
+    DWORD id = 0;
+    ASSERT_TRUE(List().AddBitmap(bitmap, &surface_, xlate, &id)) << c.name;
+    std::vector<BYTE> bytes(Job().begin() + before, Job().end());
+    const DWORD palette = c.palette ? 256 : 0;
+    ASSERT_EQ(bytes.size(), 5u + 16 + 4 * palette + c.cbBits) << c.name;
+    EXPECT_EQ(bytes[4], DLR_BITMAP);
+    EXPECT_EQ(bytes[9], c.bpp) << c.name;
+    LONG height, width;
+    memcpy(&height, &bytes[11], 4);
+    memcpy(&width, &bytes[15], 4);
+    EXPECT_EQ(height, c.height) << c.name;
+    EXPECT_EQ(width, c.cx) << c.name;
+    if (c.palette) {
+      DWORD entry;
+      memcpy(&entry, &bytes[21 + 4 * 1], 4);
+      EXPECT_EQ(entry, 254u) << "24-bit target: the vector's entry";
+    }
+    if (c.format == BMF_1BPP) {
+      // 16-bit aligned rows, the top row first.
+      EXPECT_EQ(bytes[21], 1);
+      EXPECT_EQ(bytes[21 + 4], 2);
+      EXPECT_EQ(bytes[21 + 3], 0) << "padding of the row";
+    }
+    HostFreeObject(xlate);
+    HostFreeObject(reinterpret_cast<void*>(bitmap->hsurf));
+  }
+  ASSERT_TRUE(EndDoc());
+  EXPECT_EQ(CheckStream(Parse()), "");
+}
+
+TEST_F(Writer, GlyphCacheOverflowStartsAnotherGlyphRecord) {
+  ASSERT_TRUE(StartDoc());
+  ASSERT_TRUE(StartPage());
+  LOGFONTW lf = {};
+  lf.lfHeight = -300;
+  wcscpy(lf.lfFaceName, L"Tahoma");
+  FONTOBJ* font = HostCreateFont(&lf, 0, FM_INFO_RETURNS_BITMAPS, 41);
+  const wchar_t* text = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (BOOL positions : {TRUE, FALSE}) {
+    STROBJ* str = HostCreateString(font, text, {100, 400}, 0, positions);
+    std::vector<DWORD> refs(str->cGlyphs);
+    const DWORD recordsBefore = List().Trailer().cGlyphRecords;
+    ASSERT_TRUE(List().AddGlyphRun(str, font, refs.data()));
+    EXPECT_EQ(refs.front() >> 16, recordsBefore);
+    EXPECT_GT(refs.back() >> 16, recordsBefore) << "later glyphs in a later glyph record";
+    for (size_t i = 1; i < refs.size(); ++i) EXPECT_GE(refs[i] >> 16, refs[i - 1] >> 16);
+    HostFreeObject(str);
+    if (positions) {
+      EXPECT_GE(Parse().OfType(DLR_GLYPHS).size(), 1u) << "written in the middle of the page";
+    }
+  }
+  HostFreeObject(font);
+  ASSERT_TRUE(SendPage());
+  ASSERT_TRUE(EndDoc());
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  auto glyphs = s.OfType(DLR_GLYPHS);
+  ASSERT_GE(glyphs.size(), 2u);
+  // Each record's data offsets point into its data: the first at 0.
+  EXPECT_EQ(glyphs[0]->Word(10), 0u);
+  EXPECT_LE(glyphs[0]->Dword(6), 65536u + 16384u);
+}
+
+TEST_F(Writer, ShortWriteFailsTheHook) {
+  FakePrinters()[printer_].writesLeft = 1;  // the head goes through, the page does not
+  ASSERT_TRUE(StartDoc());
+  EXPECT_FALSE(StartPage());
+}
+
+TEST_F(Writer, AbortedDocumentHasTablesButNoTrailer) {
+  ASSERT_TRUE(StartDoc());
+  ASSERT_TRUE(StartPage());
+  ASSERT_TRUE(SendPage());
+  ASSERT_TRUE(EndDoc(ED_ABORTDOC));
+  ParsedStream s = Parse();
+  EXPECT_TRUE(s.error.empty()) << s.error;
+  EXPECT_TRUE(s.trailers.empty());
+  EXPECT_EQ(s.records.back().type, DLR_PAGEFLAGS);
+}
+
+// A second document on one surface records its brushes and fonts again with
+// its own ids; the stream head comes once and offsets go on counting.
+TEST_F(Writer, SecondDocumentRecordsItsObjectsAgain) {
+  ULONG vector[2] = {0x000000, 0xFFFFFF};
+  XLATEOBJ* xlate = HostCreateXlate(XO_TABLE, vector, 2, nullptr, 0);
+  BRUSHOBJ* hatch = HostCreateBrush(HS_CROSS, nullptr, xlate, &surface_);
+  LOGFONTW lf = {};
+  lf.lfHeight = -20;
+  wcscpy(lf.lfFaceName, L"Tahoma");
+  FONTOBJ* font = HostCreateFont(&lf, 0, FM_INFO_RETURNS_BITMAPS, 5);
+  for (int doc = 0; doc < 2; ++doc) {
+    ASSERT_TRUE(StartDoc(30 + doc));
+    ASSERT_TRUE(StartPage());
+    if (doc == 0) {
+      ASSERT_TRUE(GrxRealizeBrush(device_, hatch, &surface_, nullptr, xlate, HS_CROSS));
+    }
+    DWORD brush = 0, fontId = 0;
+    ASSERT_TRUE(List().ResolveBrush(hatch, &brush));
+    ASSERT_TRUE(List().ResolveFont(font, nullptr, &fontId));
+    EXPECT_EQ(brush, kFirstObjectId) << doc;
+    EXPECT_EQ(fontId, kFirstObjectId + 1) << doc;
+    ASSERT_TRUE(SendPage());
+    ASSERT_TRUE(EndDoc());
+  }
+  DrvDestroyFont(font);
+  for (void* o : {static_cast<void*>(hatch), static_cast<void*>(xlate), static_cast<void*>(font)}) HostFreeObject(o);
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  EXPECT_EQ(s.jobId, 30u);
+  ASSERT_EQ(s.trailers.size(), 2u);
+  EXPECT_EQ(s.OfType(DLR_BRUSH).size(), 2u);
+  EXPECT_EQ(s.OfType(DLR_FONT).size(), 2u);
+  EXPECT_EQ(s.OfType(DLR_DEVMODE).size(), 2u);
+  EXPECT_GT(s.trailers[1].fields[5], s.trailers[0].offset) << "offsets count from the stream head";
+  auto brushes = s.OfType(DLR_BRUSH);
+  EXPECT_EQ(brushes[1]->Dword(4), ULONG(HS_CROSS));
+  EXPECT_EQ(brushes[1]->Dword(8), 0xFFFFFFu) << "colour A: translate[1]";
+  EXPECT_EQ(brushes[1]->Dword(12), 0u) << "colour B: translate[0]";
+  auto fonts = s.OfType(DLR_FONT);
+  LONG height;
+  memcpy(&height, fonts[0]->body + 28, 4);
+  EXPECT_LT(height, 0);
+  EXPECT_EQ(fonts[0]->Dword(4 + 24 + 8), 0x80000000u) << "escapement without SO_ESC_NOT_ORIENT";
+}
+
+// The whole path: the host plays a document through the driver built
+// against the engine stand-in, in record mode.
+TEST(RecordMode, HostPlaysADocument) {
+  HostDriver* driver = LoadTestDriver();
+  ASSERT_NE(driver, nullptr);
+  HANDLE printer = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(3000));
+  FakePrinters()[printer] = FakePrinter();
+  EXTDEVMODEW dm = MakeDevMode(1200, 1600, 24, 16777216, false);
+  HostDevice* device = EnableTestDevice(driver, dm, printer);
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(HostEnableSurface(device));
+  ASSERT_TRUE(HostStartDoc(device, L"demo", 12));
+  HostPageItem items[] = {{kHostFill, {0, 0, 600, 200}, RGB(0, 0, 0)}, {kHostInvert, {10, 10, 20, 20}}};
+  ASSERT_TRUE(HostPrintPage(device, items, 2));
+  ASSERT_TRUE(HostPrintPage(device, items, 1));
+  ASSERT_TRUE(HostEndDoc(device, 0));
+  HostDisableDevice(device);
+  HostUnloadDriver(driver);
+  ParsedStream s = ParseStream(FakePrinters()[printer].job);
+  ASSERT_EQ(CheckStream(s), "");
+  EXPECT_EQ(s.jobId, 12u);
+  EXPECT_EQ(s.trailers.at(0).pages(), 2u);
+  EXPECT_EQ(s.OfType(DLR_PAINT).size(), 2u);
+  EXPECT_EQ(s.OfType(DLR_INVERT).size(), 1u);
+  // Black only: both pages keep the black-and-white bit.
+  auto flags = s.OfType(DLR_PAGEFLAGS);
+  EXPECT_EQ(flags.back()->body[8], kColorBlackWhiteOnly);
+}
+
+}  // namespace
