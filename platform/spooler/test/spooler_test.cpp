@@ -237,7 +237,7 @@ TEST_F(SpoolerTest, LanguageMonitorCarriesJobsAndAnswersPrinterData) {
   ShutdownSpooler();
   std::wstring expected = L"OpenPortEx " + port_ + L" " + name + L"\nStartDocPort " + name + L" " +
                           std::to_wstring(job) + L" 1\nWritePort 19\nEndDocPort\nGetPrinterDataFromPort Test Query\n" +
-                          L"ClosePort\n";
+                          L"ClosePort\nPortClosed\n";
   EXPECT_EQ(Log(), expected);
 }
 

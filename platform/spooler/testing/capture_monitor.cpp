@@ -3,7 +3,8 @@
 // HKLM "SOFTWARE\Corvane K940 Tests\Capture Ports", value = file) write each
 // job's data to the port's file. As a language monitor it passes the data
 // through to the port monitor it is given and writes one line per call to
-// "<file>.log"; it answers the printer-data query "Test Query".
+// "<file>.log" (the port monitor logs its ClosePort as "PortClosed"); it
+// answers the printer-data query "Test Query".
 #include <windows.h>
 #include <winspool.h>
 #include <winsplp.h>
@@ -162,8 +163,9 @@ BOOL WINAPI CapClosePort(HANDLE handle) {
   if (port->language) {
     Log(port->file, "ClosePort");
     port->portMonitor.pfnClosePort(port->inner);
-  } else if (port->out != INVALID_HANDLE_VALUE) {
-    CloseHandle(port->out);
+  } else {
+    if (port->out != INVALID_HANDLE_VALUE) CloseHandle(port->out);
+    Log(port->file, "PortClosed");
   }
   delete port;
   return TRUE;
