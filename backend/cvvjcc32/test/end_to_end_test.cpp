@@ -1,0 +1,265 @@
+// The back end as the graphics driver drives it, printing through the
+// spooler stand-in to a capture port; the captured job data is decoded the
+// way the simulated device prints it and compared with the rows sent.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <winspool.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "backend/cvvjcc32/test/inkcart_double.h"
+#include "common/devmode.h"
+#include "device/printstream/device_hook.h"
+#include "device/printstream/print_stream_decoder.h"
+#include "platform/spooler/testing/spooler_testing.h"
+
+using namespace spooler_testing;
+
+namespace {
+
+struct Context;
+typedef BOOL(WINAPI* LoadDll)(HANDLE, HANDLE, HINSTANCE, const char*, void**, Context**);
+typedef BOOL(WINAPI* OneArg)(Context*);
+typedef BOOL(WINAPI* NewSettingsFn)(Context*, const EXTDEVMODEW*);
+typedef BOOL(WINAPI* ProcessBandFn)(Context*, const BYTE*, DWORD, DWORD*);
+typedef int(WINAPI* AddedFn)(Context*, DWORD, DWORD, void*, DWORD, void*);
+typedef BOOL(WINAPI* DriverDirectoryFn)(LPSTR, LPSTR, DWORD, LPBYTE, DWORD, LPDWORD);
+
+const char kNames[] = "_StartDocument@4\0_BeginPage@4\0_FinishPage@4\0_EndDocument@4\0_NewSettings@8\0_ProcessBand@16\0";
+
+template <typename T>
+T Proc(HMODULE module, const char* name) {
+  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+constexpr DWORD kWidth = 40, kHeight = 30;
+constexpr DWORD kStride = (kWidth * 3 + 3) & ~3u;
+
+EXTDEVMODEW MakeDevMode() {
+  EXTDEVMODEW w = {};
+  w.dmPublic.dmSize = kExtDevModeWPublicSize;
+  w.dmPublic.dmDriverExtra = kExtDevModeWDriverExtra;
+  w.dmPublic.dmOrientation = DMORIENT_PORTRAIT;
+  w.dmPublic.dmPaperSize = DMPAPER_LETTER;
+  w.dmPublic.dmColor = DMCOLOR_COLOR;
+  w.dmPublic.dmMediaType = 1;
+  BYTE* g = w.dmGraphicsBlock.dgGdiInfo;
+  DWORD values[] = {kWidth, kHeight, 24};
+  memcpy(g + 16, values, sizeof values);
+  LONG offsets[] = {150, 75};
+  memcpy(g + 88, offsets, sizeof offsets);
+  return w;
+}
+
+// A band of `rows` rows; row r of the page has colour Colour(r), some rows white.
+DWORD Colour(DWORD row) { return row % 7 == 3 ? 0xFFFFFF : (row * 0x0813u) & 0xFFFFFF; }
+std::vector<BYTE> Band(DWORD firstRow, DWORD rows) {
+  std::vector<BYTE> bits(kStride * rows, 0xFF);
+  for (DWORD r = 0; r < rows; ++r)
+    for (DWORD x = 0; x < kWidth; ++x) {
+      DWORD c = Colour(firstRow + r);
+      BYTE* p = &bits[r * kStride + x * 3];
+      p[0] = BYTE(c);
+      p[1] = BYTE(c >> 8);
+      p[2] = BYTE(c >> 16);
+    }
+  return bits;
+}
+
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Waits inside the back end run a hundred times faster.
+    SetEnvironmentVariableA("K940_CLOCK_SCALE", "100");
+    auto directory = Proc<DriverDirectoryFn>(GetModuleHandleA("winspool.drv"), "GetPrinterDriverDirectoryA");
+    if (!directory) GTEST_SKIP() << "the spooler does not serve GetPrinterDriverDirectoryA";
+    char folder[MAX_PATH];
+    DWORD needed = 0;
+    ASSERT_TRUE(directory(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed));
+    std::string imaging = std::string(folder) + "\\3\\";
+    CreateDirectoryA(imaging.c_str(), nullptr);
+    for (const char* name : {"qzvjicur.dll", "qzvjclr.dll"})
+      if (!CopyFileA(name, (imaging + name).c_str(), FALSE)) {
+        ASSERT_NE(GetFileAttributesA((imaging + name).c_str()), INVALID_FILE_ATTRIBUTES);
+      }
+    InkDoubleReset();
+    ASSERT_TRUE(InstallCaptureMonitor());
+    port_ = UniqueName(L"BACKEND") + L":";
+    capture_ = AddCapturePort(port_);
+    printer_.name = UniqueName(L"Back end printer whose name is longer than thirty-one characters");
+    printer_.driver = L"Corvane K940";
+    printer_.port = port_;
+    ASSERT_TRUE(CreatePrinter(printer_));
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer_.name.c_str()), &printerHandle_, nullptr));
+    DOC_INFO_1W doc = {const_cast<LPWSTR>(L"Back end job"), nullptr, const_cast<LPWSTR>(L"RAW")};
+    jobId_ = StartDocPrinterW(printerHandle_, 1, reinterpret_cast<BYTE*>(&doc));
+    ASSERT_NE(jobId_, 0u);
+    module_ = LoadLibraryA("CVVJcc32.dll");
+    ASSERT_NE(module_, nullptr);
+    auto load = Proc<LoadDll>(module_, "_LoadDLL@24");
+    ASSERT_TRUE(load(reinterpret_cast<HANDLE>(0x7777), printerHandle_, module_, kNames, table_, &context_));
+    added_ = Proc<AddedFn>(module_, "_AddedFunction@24");
+  }
+  void TearDown() override {
+    if (context_) {
+      struct Virtual {
+        virtual ~Virtual() = default;
+      };
+      delete reinterpret_cast<Virtual*>(context_);
+    }
+    if (module_) FreeLibrary(module_);
+    if (printerHandle_) {
+      EndDocPrinter(printerHandle_);
+      ClosePrinter(printerHandle_);
+    }
+    if (!printer_.name.empty()) {
+      ShutdownSpooler();
+      DeletePrinter(printer_.name);
+    }
+  }
+
+
+ public:
+  BOOL StartDocument() { return reinterpret_cast<OneArg>(table_[0])(context_); }
+  BOOL BeginPage() { return reinterpret_cast<OneArg>(table_[1])(context_); }
+  BOOL FinishPage() { return reinterpret_cast<OneArg>(table_[2])(context_); }
+  BOOL EndDocument() { return reinterpret_cast<OneArg>(table_[3])(context_); }
+  BOOL NewSettings(const EXTDEVMODEW* dm) { return reinterpret_cast<NewSettingsFn>(table_[4])(context_, dm); }
+  BOOL ProcessBand(const std::vector<BYTE>& bits) {
+    DWORD consumed = 0;
+    BOOL ok = reinterpret_cast<ProcessBandFn>(table_[5])(context_, bits.data(), DWORD(bits.size()), &consumed);
+    EXPECT_TRUE(!ok || consumed == bits.size());
+    return ok;
+  }
+  // A page as the driver hands it on: two blank rows above, then bands of 12 rows.
+  void PrintPage() {
+    ASSERT_TRUE(BeginPage());
+    std::vector<BYTE> blank(kStride, 0xFF);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(ProcessBand(blank));
+    for (DWORD top = 2; top < kHeight; top += 12) {
+      DWORD rows = top + 12 <= kHeight ? 12 : kHeight - top;
+      ASSERT_TRUE(ProcessBand(Band(top, rows)));
+    }
+    ASSERT_TRUE(FinishPage());
+  }
+  printstream::Decoder Captured() {
+    EndDocPrinter(printerHandle_);
+    ClosePrinter(printerHandle_);
+    printerHandle_ = nullptr;
+    std::string bytes = ReadFileBytes(capture_);
+    printstream::Decoder decoder;
+    decoder.Feed(bytes.data(), bytes.size());
+    return decoder;
+  }
+
+  TestPrinter printer_;
+  std::wstring port_, capture_;
+  HANDLE printerHandle_ = nullptr;
+  DWORD jobId_ = 0;
+  HMODULE module_ = nullptr;
+  Context* context_ = nullptr;
+  void* table_[6] = {};
+  AddedFn added_ = nullptr;
+};
+
+TEST_F(EndToEnd, PagesReachThePrinterAsTheRowsSent) {
+  EXTDEVMODEW dm = MakeDevMode();
+  ASSERT_TRUE(NewSettings(&dm));
+  ASSERT_TRUE(StartDocument());
+  PrintPage();
+  PrintPage();
+  ASSERT_TRUE(EndDocument());
+  printstream::Decoder d = Captured();
+  ASSERT_TRUE(d.Finish()) << d.Error();
+  ASSERT_EQ(d.Jobs().size(), 1u);
+  const printstream::DecodedJob& job = d.Jobs()[0];
+  EXPECT_TRUE(job.ended);
+  ASSERT_EQ(job.pages.size(), 2u);
+  DWORD total[7] = {};
+  for (const printstream::DecodedPage& page : job.pages) {
+    EXPECT_EQ(page.header.left_margin, 150u);
+    EXPECT_EQ(page.header.top_margin, 75u);
+    EXPECT_EQ(page.header.settings.paper_size, 0u);  // Letter
+    EXPECT_EQ(page.height, kHeight);
+    EXPECT_EQ(page.width, kWidth);
+    for (DWORD y = 0; y < kHeight; ++y) {
+      DWORD expected = y < 2 ? 0xFFFFFF : Colour(y);
+      if (y < 2 || expected == 0xFFFFFF) {
+        EXPECT_TRUE(page.rows[y].empty()) << "white row " << y << " was sent";
+        continue;
+      }
+      for (DWORD x = 0; x < kWidth; ++x) {
+        BYTE px[3];
+        page.Pixel(x, y, px);
+        ASSERT_EQ(px[0] | px[1] << 8 | px[2] << 16, expected) << "row " << y << " column " << x;
+      }
+    }
+    EXPECT_EQ(0, memcmp(page.dots, page.reportedDots, sizeof page.dots));
+    DWORD colours[7];
+    printstream::PageDotsByColour(page, reinterpret_cast<uint32_t*>(colours));
+    for (int i = 0; i < 7; ++i) total[i] += colours[i];
+  }
+  // The ink library was selected by the whole printer name and told the dots.
+  std::string name(printer_.name.begin(), printer_.name.end());
+  std::string log = InkDoubleLog();
+  EXPECT_EQ(log.find("select " + name + "\n"), 0u) << log;
+  _INKDOTUSAGE usage;
+  InkDoubleLastUsage(&usage);
+  EXPECT_EQ(0, memcmp(&usage, total, sizeof total));
+  EXPECT_GT(usage.dwCyan + usage.dwMagenta + usage.dwYellow + usage.dwBlack, 0u);
+}
+
+TEST_F(EndToEnd, APausedPrinterHoldsTheDataUntilResumed) {
+  EXTDEVMODEW dm = MakeDevMode();
+  ASSERT_TRUE(NewSettings(&dm));
+  ASSERT_TRUE(StartDocument());
+  ASSERT_TRUE(SetPrinterW(printerHandle_, 0, nullptr, PRINTER_CONTROL_PAUSE));
+  struct Run {
+    EndToEnd* self;
+    BOOL result = FALSE;
+    static DWORD WINAPI Thread(void* p) {
+      auto* run = static_cast<Run*>(p);
+      run->self->PrintPage();
+      run->result = run->self->EndDocument();
+      return 0;
+    }
+  } run{this};
+  HANDLE thread = CreateThread(nullptr, 0, Run::Thread, &run, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(thread, 300), DWORD(WAIT_TIMEOUT));  // held while paused
+  EXPECT_EQ(ReadFileBytes(capture_).size(), 0u);
+  ASSERT_TRUE(SetPrinterW(printerHandle_, 0, nullptr, PRINTER_CONTROL_RESUME));
+  EXPECT_EQ(WaitForSingleObject(thread, 20000), DWORD(WAIT_OBJECT_0));
+  CloseHandle(thread);
+  EXPECT_TRUE(run.result);
+  printstream::Decoder d = Captured();
+  EXPECT_TRUE(d.Finish()) << d.Error();
+  ASSERT_EQ(d.Jobs().size(), 1u);
+  EXPECT_EQ(d.Jobs()[0].pages.size(), 1u);
+}
+
+TEST_F(EndToEnd, ACancelledJobStopsTheBands) {
+  BYTE cancel = 0;
+  BYTE* pointer = &cancel;
+  ASSERT_EQ(added_(context_, 0x44000000, 4, &pointer, 0, nullptr), 1);
+  EXTDEVMODEW dm = MakeDevMode();
+  ASSERT_TRUE(NewSettings(&dm));
+  ASSERT_TRUE(StartDocument());
+  PrintPage();
+  ASSERT_TRUE(SetJobW(printerHandle_, jobId_, 0, nullptr, JOB_CONTROL_CANCEL));
+  ASSERT_TRUE(BeginPage());
+  ASSERT_TRUE(ProcessBand(Band(0, 10)));
+  FinishPage();  // its data meets the cancelled job
+  EXPECT_EQ(cancel, 1);
+  SetLastError(0);
+  EXPECT_FALSE(ProcessBand(Band(10, 10)));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PRINT_CANCELLED));
+  EXPECT_TRUE(EndDocument());
+  std::string log = InkDoubleLog();
+  EXPECT_NE(log.find("usage"), std::string::npos) << log;
+}
+
+}  // namespace
