@@ -392,3 +392,160 @@ TEST(RecordMode, HostPlaysADocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Writer, ComplexClipLargerThanOneEnumerationIsWrittenWhileEnumerated) {
+  ASSERT_TRUE(StartDoc());
+  // More rectangles than the 1 MB enumeration buffer holds.
+  std::vector<RECTL> rects;
+  for (LONG i = 0; i < 70000; ++i) rects.push_back({i % 300, i / 300, i % 300 + 1, i / 300 + 1});
+  CLIPOBJ* clip = HostCreateClip(DC_COMPLEX, rects.data(), static_cast<ULONG>(rects.size()), 0);
+  DWORD id = 0;
+  ASSERT_TRUE(List().ResolveClip(clip, &id));
+  HostFreeObject(clip);
+  ParsedStream s = Parse();
+  ASSERT_EQ(s.records.size(), 1u);
+  const ParsedRecord& r = s.records[0];
+  EXPECT_EQ(r.size, 5u + 4 + 32 + 70000 * 16);
+  EXPECT_EQ(r.Dword(12), 70000u);
+  RECTL last;
+  memcpy(&last, r.body + 36 + 69999 * 16, 16);
+  EXPECT_EQ(last.left, rects.back().left);
+  EXPECT_EQ(last.top, rects.back().top);
+  EXPECT_EQ(r.Dword(32), ULONG(rects.back().bottom)) << "bounds widened to the last rectangle";
+}
+
+TEST_F(Writer, FontRecordFollowsTheFaceAndItsSimulation) {
+  LOGFONTW lf = {};
+  lf.lfHeight = -40;
+  lf.lfWeight = 400;
+  wcscpy(lf.lfFaceName, L"Tahoma");
+  struct Case {
+    FLONG sim;
+    LONG weight;
+    BYTE italic;
+  } cases[] = {{0, 400, 0}, {FO_SIM_BOLD, 700, 0}, {FO_SIM_ITALIC, 400, 1}, {FO_SIM_BOLD | FO_SIM_ITALIC, 700, 1}};
+  ASSERT_TRUE(StartDoc());
+  for (const Case& c : cases) {
+    FONTOBJ* font = HostCreateFont(&lf, c.sim, FM_INFO_RETURNS_BITMAPS, 60 + c.sim);
+    STROBJ* str = HostCreateString(font, L"Wide", {10, 50}, SO_ESC_NOT_ORIENT, TRUE);
+    size_t before = Job().size();
+    DWORD id = 0;
+    ASSERT_TRUE(List().ResolveFont(font, str, &id));
+    ASSERT_EQ(Job().size() - before, 5u + 4 + 24 + sizeof(LOGFONTW));
+    LOGFONTW out;
+    memcpy(&out, Job().data() + before + 5 + 28, sizeof(out));
+    EXPECT_EQ(out.lfWeight, c.weight) << c.sim;
+    EXPECT_EQ(out.lfItalic, c.italic) << c.sim;
+    EXPECT_EQ(out.lfClipPrecision, 2);
+    IFIMETRICS* ifi = FONTOBJ_pifi(font);
+    EXPECT_STREQ(out.lfFaceName, reinterpret_cast<const WCHAR*>(reinterpret_cast<BYTE*>(ifi) + ifi->dpwszFamilyName));
+    EXPECT_NE(out.lfFaceName[0], 0);
+    EXPECT_EQ(out.lfEscapement, 0) << "a level string";
+    EXPECT_EQ(out.lfOrientation, str->pgp[str->cGlyphs - 1].ptl.x - str->pgp[0].ptl.x);
+    // Asked again in the same document: no second record.
+    before = Job().size();
+    DWORD again = 0;
+    ASSERT_TRUE(List().ResolveFont(font, str, &again));
+    EXPECT_EQ(again, id);
+    EXPECT_EQ(Job().size(), before);
+    DrvDestroyFont(font);
+    HostFreeObject(str);
+    HostFreeObject(font);
+  }
+}
+
+TEST_F(Writer, OutlineGlyphsAreKeptAsPaths) {
+  LOGFONTW lf = {};
+  lf.lfHeight = -60;
+  wcscpy(lf.lfFaceName, L"Tahoma");
+  FONTOBJ* font = HostCreateFont(&lf, 0, FM_INFO_RETURNS_OUTLINES, 71);
+  STROBJ* str = HostCreateString(font, L"O", {0, 60}, 0, TRUE);
+  DWORD ref = 0;
+  ASSERT_TRUE(List().AddGlyphRun(str, font, &ref));
+  EXPECT_EQ(ref, 0u);
+  const CDGlyphCache& cache = List().GlyphCache();
+  ASSERT_EQ(cache.Count(), 1u);
+  const BYTE* data = cache.Data();
+  EXPECT_EQ(data[0], 1) << "outline";
+  WORD batches;
+  memcpy(&batches, data + 17, 2);
+  EXPECT_EQ(batches, 2u) << "the two contours of O";
+  DWORD size = 19;
+  const BYTE* p = data + 19;
+  for (WORD b = 0; b < batches; ++b) {
+    DWORD count;
+    memcpy(&count, p + 1, 4);
+    size += 5 + 8 * count;
+    p += 5 + 8 * count;
+  }
+  EXPECT_EQ(cache.DataSize(), size);
+  // With both forms the smaller one is kept: the bitmap of a small glyph.
+  FONTOBJ* both = HostCreateFont(&lf, 0, FM_INFO_RETURNS_OUTLINES | FM_INFO_RETURNS_BITMAPS, 72);
+  STROBJ* dot = HostCreateString(both, L".", {0, 60}, 0, TRUE);
+  ASSERT_TRUE(List().AddGlyphRun(dot, both, &ref));
+  EXPECT_EQ(ref, 1u);
+  EXPECT_EQ(cache.Data()[cache.Entries()[1].offset], 0) << "bitmap";
+  for (void* o : {static_cast<void*>(str), static_cast<void*>(font), static_cast<void*>(dot), static_cast<void*>(both)})
+    HostFreeObject(o);
+}
+
+TEST_F(Writer, TablePaletteTowardsAGreyDevice) {
+  TearDown();
+  Make(256, 8);
+  ASSERT_TRUE(StartDoc());
+  SURFOBJ* bitmap = HostCreateBitmap(4, 1, BMF_4BPP, TRUE);
+  ULONG vector[16], grey[256];
+  for (int i = 0; i < 16; ++i) vector[i] = i * 16;
+  for (int i = 0; i < 256; ++i) grey[i] = i * 0x010101;
+  XLATEOBJ* xlate = HostCreateXlate(XO_TABLE, vector, 16, grey, 256);
+  DWORD id = 0;
+  ASSERT_TRUE(List().AddBitmap(bitmap, &surface_, xlate, &id));
+  ParsedStream s = Parse();
+  ASSERT_EQ(s.records.size(), 1u);
+  EXPECT_EQ(s.records[0].body[4], 4) << "bits per pixel";
+  EXPECT_EQ(s.records[0].Word(14), 16u);
+  EXPECT_EQ(s.records[0].Dword(16 + 4 * 3), 0x303030u) << "destination colour of index 3";
+  // A translation that is neither a table nor trivial has no palette.
+  XLATEOBJ* other = HostCreateXlate(0, vector, 16, nullptr, 0);
+  EXPECT_FALSE(List().AddBitmap(bitmap, &surface_, other, &id));
+  HostFreeObject(other);
+  HostFreeObject(xlate);
+  HostFreeObject(reinterpret_cast<void*>(bitmap->hsurf));
+}
+
+// A reset in the middle of a document: the next page records the new
+// device mode; the stream, the ids and the back end's open job go on.
+TEST(RecordMode, ResetRecordsTheNewDeviceMode) {
+  HostDriver* driver = LoadTestDriver();
+  ASSERT_NE(driver, nullptr);
+  HANDLE printer = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(3001));
+  FakePrinters()[printer] = FakePrinter();
+  EXTDEVMODEW portrait = MakeDevMode(1200, 1600, 24, 16777216, false);
+  EXTDEVMODEW landscape = MakeDevMode(1600, 1200, 24, 16777216, false, true);
+  HostDevice* device = EnableTestDevice(driver, portrait, printer);
+  ASSERT_TRUE(HostEnableSurface(device));
+  ASSERT_TRUE(HostStartDoc(device, L"reset", 21));
+  HostPageItem fill = {kHostFill, {0, 0, 100, 100}, RGB(0, 0, 0)};
+  ASSERT_TRUE(HostPrintPage(device, &fill, 1));
+  device = HostResetDevice(device, reinterpret_cast<const DEVMODEW*>(&landscape));
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(HostPrintPage(device, &fill, 1));
+  ASSERT_TRUE(HostEndDoc(device, 0));
+  HostDisableDevice(device);
+  HostUnloadDriver(driver);
+  ParsedStream s = ParseStream(FakePrinters()[printer].job);
+  ASSERT_EQ(CheckStream(s), "");
+  auto devmodes = s.OfType(DLR_DEVMODE);
+  ASSERT_EQ(devmodes.size(), 2u);
+  EXTDEVMODEW second;
+  memcpy(&second, devmodes[1]->body, sizeof(second));
+  EXPECT_EQ(second.dmPublic.dmOrientation, DMORIENT_LANDSCAPE);
+  auto pages = s.OfType(DLR_PAGE);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[1]->Word(0), 2u);
+  EXPECT_EQ(s.trailers.at(0).pages(), 2u);
+}
+
+}  // namespace
