@@ -633,6 +633,8 @@ struct BrushKeep {
 BOOL CDDisplayListWriter::WriteBrush(BrushRealization* rb, SURFOBJ*) {
   auto* keep = reinterpret_cast<BrushKeep*>(rb + 1);
   DWORD pattern = rb->hatch;
+  // A pattern brush realized for another surface kept no pattern to record.
+  if (rb->hatch >= HS_DDI_MAX && !keep->cbBitmap) return FALSE;
   if (keep->cbBitmap) {
     CDDisplayRecord bitmap(DLR_BITMAP);
     DWORD bitmapId;

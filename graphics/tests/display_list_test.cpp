@@ -549,3 +549,94 @@ TEST(RecordMode, ResetRecordsTheNewDeviceMode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A pattern brush: its bitmap first, then the brush naming it. In a later
+// document the brush is written again from what the realization kept, after
+// the engine's pattern and translation objects are long gone.
+TEST_F(Writer, PatternBrushOutlivesItsPatternObjects) {
+  SURFOBJ* pattern = HostCreateBitmap(8, 8, BMF_1BPP, TRUE);
+  for (LONG y = 0; y < 8; ++y) static_cast<BYTE*>(pattern->pvScan0)[y * pattern->lDelta] = BYTE(0x0F << (y & 1));
+  ULONG vector[2] = {0x0000FF, 0xFFFFFF};
+  XLATEOBJ* xlate = HostCreateXlate(XO_TABLE, vector, 2, nullptr, 0);
+  BRUSHOBJ* brush = HostCreateBrush(0xFFFFFFFF, pattern, xlate, &surface_);
+  ASSERT_TRUE(StartDoc());
+  ASSERT_TRUE(GrxRealizeBrush(device_, brush, &surface_, pattern, xlate, 0xFFFFFFFF));
+  DWORD first = 0;
+  ASSERT_TRUE(List().ResolveBrush(brush, &first));
+  EXPECT_EQ(first, kFirstObjectId + 1);
+  ASSERT_TRUE(EndDoc());
+  HostFreeObject(xlate);
+  HostFreeObject(reinterpret_cast<void*>(pattern->hsurf));
+  ASSERT_TRUE(StartDoc());
+  DWORD second = 0;
+  ASSERT_TRUE(List().ResolveBrush(brush, &second));
+  EXPECT_EQ(second, kFirstObjectId + 1);
+  ASSERT_TRUE(EndDoc());
+  HostFreeObject(brush);
+
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  auto bitmaps = s.OfType(DLR_BITMAP);
+  auto brushes = s.OfType(DLR_BRUSH);
+  ASSERT_EQ(bitmaps.size(), 2u);
+  ASSERT_EQ(brushes.size(), 2u);
+  for (int doc = 0; doc < 2; ++doc) {
+    EXPECT_EQ(brushes[doc]->Dword(4), bitmaps[doc]->Dword(0)) << "the pattern's id";
+    EXPECT_EQ(brushes[doc]->Dword(8), 0xFF0000u) << "translate[0], colour bytes exchanged";
+    EXPECT_EQ(brushes[doc]->Dword(12), 0xFFFFFFu);
+  }
+  EXPECT_EQ(bitmaps[1]->size, bitmaps[0]->size);
+  EXPECT_EQ(memcmp(bitmaps[1]->body + 4, bitmaps[0]->body + 4, bitmaps[0]->size - 9), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The engine realizes a hatch brush through the driver's DrvRealizeBrush the
+// first time a drawing call needs it.
+TEST(RecordMode, EngineRealizesBrushesThroughTheDriver) {
+  HostDriver* driver = LoadTestDriver();
+  ASSERT_NE(driver, nullptr);
+  HANDLE printer = reinterpret_cast<HANDLE>(static_cast<INT_PTR>(3002));
+  FakePrinters()[printer] = FakePrinter();
+  EXTDEVMODEW dm = MakeDevMode(800, 600, 24, 16777216, false);
+  HostDevice* device = EnableTestDevice(driver, dm, printer);
+  ASSERT_TRUE(HostEnableSurface(device));
+  SURFOBJ* so = HostSurface(device);
+  ULONG vector[2] = {0x000000, 0x00FF00};
+  XLATEOBJ* xlate = HostCreateXlate(XO_TABLE, vector, 2, nullptr, 0);
+  BRUSHOBJ* hatch = HostCreateBrush(HS_DIAGCROSS, nullptr, xlate, so);
+  RECTL r = {0, 0, 50, 50};
+  CLIPOBJ* clip = HostCreateClip(DC_RECT, &r, 1, 3);
+  using Paint = BOOL(APIENTRY*)(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX);
+  auto paint = reinterpret_cast<Paint>(reinterpret_cast<void*>(HostDriverEntry(driver, INDEX_DrvPaint)));
+  ASSERT_TRUE(HostStartDoc(device, L"hatch", 4));
+  using PageFn = BOOL(APIENTRY*)(SURFOBJ*);
+  auto start = reinterpret_cast<PageFn>(reinterpret_cast<void*>(HostDriverEntry(driver, INDEX_DrvStartPage)));
+  auto send = reinterpret_cast<PageFn>(reinterpret_cast<void*>(HostDriverEntry(driver, INDEX_DrvSendPage)));
+  ASSERT_TRUE(start(so));
+  POINTL origin = {3, 4};
+  ASSERT_TRUE(paint(so, clip, hatch, &origin, 0x0D0D));
+  ASSERT_TRUE(paint(so, clip, hatch, &origin, 0x0D0D));
+  ASSERT_TRUE(send(so));
+  ASSERT_TRUE(HostEndDoc(device, 0));
+  for (void* o : {static_cast<void*>(hatch), static_cast<void*>(xlate), static_cast<void*>(clip)}) HostFreeObject(o);
+  HostDisableDevice(device);
+  HostUnloadDriver(driver);
+  ParsedStream s = ParseStream(FakePrinters()[printer].job);
+  ASSERT_EQ(CheckStream(s), "");
+  auto brushes = s.OfType(DLR_BRUSH);
+  ASSERT_EQ(brushes.size(), 1u) << "realized once, then referred to";
+  EXPECT_EQ(brushes[0]->Dword(4), ULONG(HS_DIAGCROSS));
+  EXPECT_EQ(brushes[0]->Dword(8), 0x00FF00u);
+  auto paints = s.OfType(DLR_PAINT);
+  ASSERT_EQ(paints.size(), 2u);
+  EXPECT_EQ(paints[1]->Dword(12), brushes[0]->Dword(0));
+  EXPECT_EQ(paints[1]->Dword(4), 3u) << "brush origin";
+  EXPECT_EQ(s.OfType(DLR_CLIP).size(), 1u);
+}
+
+}  // namespace
