@@ -129,8 +129,9 @@ std::vector<PortDescription> MonitorPorts(LoadedMonitor* m) {
     DWORD needed = 0, count = 0;
     BOOL ok = FALSE;
     std::vector<BYTE> buf;
-    for (int round = 0; round < 2; ++round) {
-      buf.assign(needed ? needed : 1, 0);
+    // The list may grow between the size query and the fetch: ask again.
+    for (int round = 0; round < 5; ++round) {
+      buf.assign(needed ? needed + 1024 : 1, 0);
       SehGuard([&] {
         switch (m->form) {
           case MonitorForm::k9x:

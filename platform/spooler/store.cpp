@@ -131,6 +131,7 @@ bool ReadPrinter(const std::wstring& printer, PrinterRecord* r) {
   if (r->name.empty()) r->name = printer;
   r->port = key.String(L"Port");
   r->driver = key.String(L"Printer Driver");
+  if (r->driver.empty()) return false;
   r->printProcessor = key.String(L"Print Processor");
   r->datatype = key.String(L"Datatype");
   r->shareName = key.String(L"Share Name");
@@ -150,7 +151,6 @@ LONG WritePrinterRecord(const PrinterRecord& r) {
   if (rc != ERROR_SUCCESS) return rc;
   key.SetString(L"Name", r.name);
   key.SetString(L"Port", r.port);
-  key.SetString(L"Printer Driver", r.driver);
   key.SetString(L"Print Processor", r.printProcessor);
   key.SetString(L"Datatype", r.datatype);
   key.SetString(L"Share Name", r.shareName);
@@ -165,7 +165,11 @@ LONG WritePrinterRecord(const PrinterRecord& r) {
   else
     key.SetBinary(L"Default DevMode", r.devMode.data(), static_cast<DWORD>(r.devMode.size()));
   Key data;
-  return data.Create(key.get(), kPrinterDataKey);
+  rc = data.Create(key.get(), kPrinterDataKey);
+  // Written last: a printer without its driver value is still being made
+  // and is not listed.
+  if (rc == ERROR_SUCCESS) rc = key.SetString(L"Printer Driver", r.driver);
+  return rc;
 }
 
 std::vector<std::wstring> PrinterNames() {

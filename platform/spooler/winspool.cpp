@@ -238,6 +238,7 @@ BOOL EnumPrintersCommon(DWORD flags, DWORD level, BYTE* buf, DWORD size, DWORD* 
   // Only local printers exist: remote and network enumerations list none.
   std::vector<PrinterRecord> records;
   if (flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS | PRINTER_ENUM_NAME | PRINTER_ENUM_DEFAULT)) {
+    StoreLock lock;  // not in the middle of another process's AddPrinter or DeletePrinter
     for (const auto& name : PrinterNames()) {
       PrinterRecord r;
       if (ReadPrinter(name, &r)) records.push_back(std::move(r));

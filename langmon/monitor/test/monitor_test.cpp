@@ -89,7 +89,7 @@ TEST_F(MonitorTest, SecondOpenIsBusyUntilTheFirstCloses) {
   EXPECT_TRUE(table_->pfnClosePort(second));
 
   // A port the port monitor refuses leaves no record behind.
-  std::wstring unknown = UniqueName(L"NOPORT") + L":";
+  std::wstring unknown = UniqueName(L"NOPORT") + L"-" + std::to_wstring(GetTickCount()) + L":";
   EXPECT_FALSE(table_->pfnOpenPortEx(handle_, portMonitorHandle_, unknown.data(), printer.data(), &first, portMonitor_));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_UNKNOWN_PORT));
   AddCapturePort(unknown);
@@ -145,6 +145,50 @@ TEST(MonitorThroughSpooler, JobsReachThePortMonitorAndTheMonitorInstallsOnce) {
   ClosePrinter(h);
   ShutdownSpooler();
   EXPECT_EQ(ReadFileBytes(file + L".log"), "PortClosed\n");
+  DeletePrinter(p.name);
+}
+
+// The port operations on the spooler functions bound by name, run in the
+// test program against the stand-in spooler.
+TEST(PortPrinter, StatusAndJobThroughTheBoundSpooler) {
+  MonitorState& m = Monitor();
+  m.ntMode = TRUE;
+  ASSERT_TRUE(BindSpoolerFunctions(true));
+  ASSERT_TRUE(InstallCaptureMonitor());
+  TestPrinter p;
+  p.name = UniqueName(L"LM status test");
+  p.driver = L"K940 Test Driver";
+  p.port = UniqueName(L"LMSTATUS") + L":";
+  AddCapturePort(p.port);
+  ASSERT_TRUE(CreatePrinter(p));
+
+  MonitorPort port{};
+  ASSERT_TRUE(OpenPortPrinter(p.name.c_str(), &port.printerHandle));
+  SetPortPrinterStatus(&port, PRINTER_STATUS_PAPER_JAM);
+  PRINTER_INFO_6 info6{};
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterW(port.printerHandle, 6, reinterpret_cast<BYTE*>(&info6), sizeof info6, &needed));
+  EXPECT_EQ(info6.dwStatus, static_cast<DWORD>(PRINTER_STATUS_PAPER_JAM));
+  EXPECT_EQ(port.printerStatus, 0u);  // the record's own value is left alone
+
+  EXPECT_EQ(GetPortJob(port.printerHandle, 0, 1, 0, &needed), nullptr);
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(p.name.data(), &h, nullptr));
+  DOC_INFO_1W doc = {const_cast<LPWSTR>(L"status"), nullptr, const_cast<LPWSTR>(L"RAW")};
+  port.jobId = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc));
+  ASSERT_NE(port.jobId, 0u);
+  SetPortJobStatus(&port, JOB_STATUS_PAPEROUT);
+  DWORD size = 0;
+  BYTE* job = GetPortJob(port.printerHandle, port.jobId, 1, 16, &size);
+  ASSERT_NE(job, nullptr);
+  EXPECT_GE(size, sizeof(JOB_INFO_1W) + 16);
+  EXPECT_EQ(reinterpret_cast<JOB_INFO_1W*>(job)->Status, static_cast<DWORD>(JOB_STATUS_PRINTING | JOB_STATUS_PAPEROUT));
+  HeapFree(GetProcessHeap(), 0, job);
+  EndDocPrinter(h);
+  ClosePrinter(h);
+  ClosePortPrinter(&port);
+  EXPECT_EQ(port.printerHandle, nullptr);
+  ShutdownSpooler();
   DeletePrinter(p.name);
 }
 

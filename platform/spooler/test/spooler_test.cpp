@@ -127,15 +127,20 @@ TEST_F(SpoolerTest, EnumerationsListThePrinterAndThePort) {
   std::wstring name = MakePrinter(L"enum", false);
   DWORD needed = 0, count = 0;
   EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buf(needed);
-  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buf.data(), needed, &needed, &count));
+  std::vector<BYTE> buf(needed + 4096);
+  ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buf.data(), static_cast<DWORD>(buf.size()), &needed, &count));
   bool found = false;
   for (DWORD i = 0; i < count; ++i) found |= name == reinterpret_cast<PRINTER_INFO_4W*>(buf.data())[i].pPrinterName;
   EXPECT_TRUE(found);
 
-  EnumPortsA(nullptr, 2, nullptr, 0, &needed, &count);
-  buf.assign(needed, 0);
-  ASSERT_TRUE(EnumPortsA(nullptr, 2, buf.data(), needed, &needed, &count));
+  // Other tests add ports meanwhile: the size may have grown between the calls.
+  BOOL ok = FALSE;
+  for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
+    EnumPortsA(nullptr, 2, nullptr, 0, &needed, &count);
+    buf.assign(needed + 4096, 0);
+    ok = EnumPortsA(nullptr, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed, &count);
+  }
+  ASSERT_TRUE(ok);
   found = false;
   std::string portA(port_.begin(), port_.end());
   for (DWORD i = 0; i < count; ++i) {

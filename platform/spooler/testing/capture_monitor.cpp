@@ -10,6 +10,7 @@
 #include <winsplp.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,20 +55,21 @@ BOOL WINAPI CapEnumPorts(HANDLE, LPWSTR, DWORD level, LPBYTE buf, DWORD size, LP
   *returned = 0;
   if (level != 1 && level != 2) return SetLastError(ERROR_INVALID_LEVEL), FALSE;
   HKEY key;
-  wchar_t names[64][128];
-  DWORD count = 0;
+  std::vector<std::wstring> names;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPortsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-    for (DWORD len = 128; count < 64 && RegEnumValueW(key, count, names[count], &len, nullptr, nullptr, nullptr,
-                                                      nullptr) == ERROR_SUCCESS;
-         len = 128)
-      ++count;
+    wchar_t name[256];
+    for (DWORD len = 256; RegEnumValueW(key, static_cast<DWORD>(names.size()), name, &len, nullptr, nullptr, nullptr,
+                                        nullptr) == ERROR_SUCCESS;
+         len = 256)
+      names.emplace_back(name, len);
     RegCloseKey(key);
   }
+  DWORD count = static_cast<DWORD>(names.size());
   static const wchar_t kMonitorName[] = L"K940 Capture Monitor", kDescription[] = L"Capture Port";
   DWORD fixed = level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W);
   DWORD total = 0;
   for (DWORD i = 0; i < count; ++i) {
-    total += fixed + (lstrlenW(names[i]) + 1) * 2;
+    total += fixed + static_cast<DWORD>(names[i].size() + 1) * 2;
     if (level == 2) total += sizeof kMonitorName + sizeof kDescription;
   }
   *needed = total;
@@ -81,10 +83,10 @@ BOOL WINAPI CapEnumPorts(HANDLE, LPWSTR, DWORD level, LPBYTE buf, DWORD size, LP
   };
   for (DWORD i = 0; i < count; ++i) {
     if (level == 1) {
-      reinterpret_cast<PORT_INFO_1W*>(buf)[i].pName = put(names[i]);
+      reinterpret_cast<PORT_INFO_1W*>(buf)[i].pName = put(names[i].c_str());
     } else {
       auto* info = reinterpret_cast<PORT_INFO_2W*>(buf) + i;
-      info->pPortName = put(names[i]);
+      info->pPortName = put(names[i].c_str());
       info->pMonitorName = put(kMonitorName);
       info->pDescription = put(kDescription);
       info->fPortType = PORT_TYPE_WRITE;
