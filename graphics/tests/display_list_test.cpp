@@ -149,6 +149,24 @@ TEST_F(Writer, PageTableFlushesWhenFull) {
   EXPECT_EQ(s.OfType(DLR_DEVMODE).size(), 1u);
 }
 
+TEST_F(Writer, PageFlagsGoOutInBlocks) {
+  ASSERT_TRUE(StartDoc());
+  for (DWORD i = 0; i < CDDisplayListWriter::kPageFlagsSize + 1; ++i) {
+    ASSERT_TRUE(StartPage());
+    ASSERT_TRUE(SendPage());
+  }
+  ASSERT_TRUE(EndDoc());
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  auto flags = s.OfType(DLR_PAGEFLAGS);
+  ASSERT_EQ(flags.size(), 2u);
+  EXPECT_EQ(flags[0]->Dword(4), CDDisplayListWriter::kPageFlagsSize);
+  EXPECT_EQ(flags[1]->Dword(4), 1u);
+  EXPECT_EQ(flags[1]->Dword(0), flags[0]->offset);
+  EXPECT_EQ(flags[0]->body[8], kColorBlackWhiteOnly) << "an empty page on a colour device";
+  EXPECT_EQ(s.OfType(DLR_PAGETABLE).size(), 17u);
+}
+
 TEST_F(Writer, ClipCacheReusesAndDropsItsOlderHalf) {
   ASSERT_TRUE(StartDoc());
   RECTL r = {0, 0, 20, 20};
