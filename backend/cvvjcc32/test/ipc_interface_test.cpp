@@ -3,12 +3,16 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include <winspool.h>
 
 #include "backend/cvvjcc32/test/inkcart_double.h"
 #include "backend/cvvjcc32/test/test_support.h"
 #include "backend/imaging/ipc_interface.h"
 #include "backend/imaging/ipc_settings.h"
 #include "common/clock.h"
+#include "common/testing/wine_version.h"
 
 namespace {
 
@@ -333,6 +337,36 @@ TEST_F(InterfaceTest, NullInterfaceAndRefusedStarts) {
   ASSERT_TRUE(ipc);
   EXPECT_FALSE(IPCEndPage(ipc.get()));
   End(ipc);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ImagingFolder, SystemDirectoryOnWindows9xElseTheDriverVersionFolder) {
+  char system[MAX_PATH], drivers[MAX_PATH];
+  GetSystemDirectoryA(system, MAX_PATH);
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), MAX_PATH, &needed));
+  struct Case {
+    const char* version;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"win98", std::string(system) + "\\"},
+      {"nt40", std::string(drivers) + "\\3\\"},
+      {"winxp", std::string(drivers) + "\\3\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(SetProgramWindowsVersion("imaging_folder_probe.exe", c.version));
+    DWORD exitCode = 99;
+    // The folder goes unquoted: a quote after its closing backslash would be taken as part of it.
+    ASSERT_EQ(c.expected.find(' '), std::string::npos);
+    ASSERT_TRUE(RunProgram("\"" + ProgramFolder() + "imaging_folder_probe.exe\" " + c.expected, 30000, &exitCode));
+    EXPECT_EQ(exitCode, 0u) << c.expected;
+  }
+  SetProgramWindowsVersion("imaging_folder_probe.exe", "");
 }
 
 }  // namespace
