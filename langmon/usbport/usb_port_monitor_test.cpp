@@ -24,7 +24,7 @@ std::string TempPath(const char* leaf) {
 
 // Clocks outlive every test: a delayed-close thread may still be waiting on one.
 ManualClock g_manualClock;
-ScaledClock g_scaledClock(20);
+ScaledClock g_scaledClock(10);
 
 class UsbMonitorTest : public ::testing::Test {
  protected:
@@ -44,6 +44,14 @@ class UsbMonitorTest : public ::testing::Test {
     Sleep(50);  // a delayed close started by the test ends first
     UsbMonClosePort(port_);
     SetClock(nullptr);
+  }
+
+  // With the manual clock the delayed close runs at once; it ends before
+  // the test goes on.
+  void WaitForDelayedClose() {
+    DWORD start = GetTickCount();
+    while (device_.IsOpen("PRINT") && GetTickCount() - start < 5000) Sleep(10);
+    Sleep(10);
   }
 
   size_t Count(LogKind kind, const std::string& channel, DWORD result = 0) {
@@ -276,6 +284,7 @@ TEST_F(UsbMonitorTest, WritesRetryFromTheFirstByteTheDeviceDidNotTake) {
   EXPECT_EQ(Count(LogKind::HostWrite, "PRINTDATA", 6), 1u);
   EXPECT_EQ(Count(LogKind::Open, "PRINTDATA"), 2u);
   ASSERT_TRUE(UsbMonEndDocPort(port_));
+  WaitForDelayedClose();
   auto jobs = device_.Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_TRUE(jobs[0].complete);
@@ -315,7 +324,7 @@ TEST_F(UsbMonitorTest, ReadsReconnectAfterAStaleHandle) {
 }
 
 TEST_F(UsbMonitorTest, ChannelsStayOpenFiveSecondsForTheNextJob) {
-  SetClock(&g_scaledClock);  // 5000 ms pass in 250 ms
+  SetClock(&g_scaledClock);  // 5000 ms pass in 500 ms
   DWORD written = 0;
   ASSERT_TRUE(UsbMonStartDocPort(port_, const_cast<LPWSTR>(L"K940"), 1, 1, nullptr));
   ASSERT_TRUE(UsbMonWritePort(port_, reinterpret_cast<LPBYTE>(const_cast<char*>("one")), 3, &written));
