@@ -49,7 +49,6 @@ BOOL WINAPI GetPrintProcessorDirectoryW(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, LP
 DWORD WINAPI GetPrinterDataExA(HANDLE, LPCSTR, LPCSTR, LPDWORD, LPBYTE, DWORD, LPDWORD) { return ERROR_NOT_SUPPORTED; }
 BOOL WINAPI GetPrinterDriverA(HANDLE, LPSTR, DWORD, LPBYTE, DWORD, LPDWORD) { return Unsupported(); }
 BOOL WINAPI GetPrinterDriverW(HANDLE, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD) { return Unsupported(); }
-BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD) { return Unsupported(); }
 BOOL WINAPI IsValidDevmodeW(PDEVMODEW, size_t) { return Unsupported(); }
 BOOL WINAPI ReadPrinter(HANDLE, LPVOID, DWORD, LPDWORD) { return Unsupported(); }
 BOOL WINAPI ResetPrinterW(HANDLE, LPPRINTER_DEFAULTSW) { return Unsupported(); }

@@ -539,6 +539,39 @@ BOOL EnumPortsCommon(const std::wstring& server, DWORD level, BYTE* buf, DWORD s
   return ok;
 }
 
+// The local driver folder of an environment: the system folder's
+// spool\drivers\w32x86 (NT) or win40 (Windows 9x), made when missing.
+BOOL DriverDirectoryCommon(const std::wstring& server, const std::wstring& environment, DWORD level, BYTE* buf,
+                           DWORD size, DWORD* needed, bool wide) {
+  if (!needed) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!server.empty()) return SetLastError(ERROR_NOT_SUPPORTED), FALSE;
+  if (level != 1) return SetLastError(ERROR_INVALID_LEVEL), FALSE;
+  const wchar_t* leaf;
+  if (environment.empty())
+    leaf = (GetVersion() & 0x80000000u) ? L"win40" : L"w32x86";
+  else if (SameText(environment, L"Windows NT x86"))
+    leaf = L"w32x86";
+  else if (SameText(environment, L"Windows 4.0"))
+    leaf = L"win40";
+  else
+    return SetLastError(ERROR_INVALID_ENVIRONMENT), FALSE;
+  wchar_t system[MAX_PATH];
+  GetSystemDirectoryW(system, MAX_PATH);
+  std::wstring folder = std::wstring(system) + L"\\spool";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  folder += L"\\drivers";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  folder += L"\\";
+  folder += leaf;
+  CreateDirectoryW(folder.c_str(), nullptr);
+  std::string narrow = Narrow(folder.c_str());
+  DWORD bytes = wide ? static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)) : static_cast<DWORD>(narrow.size() + 1);
+  *needed = bytes;
+  if (!buf || size < bytes) return SetLastError(ERROR_INSUFFICIENT_BUFFER), FALSE;
+  memcpy(buf, wide ? static_cast<const void*>(folder.c_str()) : narrow.c_str(), bytes);
+  return TRUE;
+}
+
 }  // namespace
 
 // ======================= exports =======================
@@ -744,6 +777,15 @@ BOOL WINAPI EnumPortsW(LPWSTR server, DWORD level, LPBYTE buf, DWORD size, LPDWO
 }
 BOOL WINAPI EnumPortsA(LPSTR server, DWORD level, LPBYTE buf, DWORD size, LPDWORD needed, LPDWORD returned) {
   return EnumPortsCommon<char, PORT_INFO_1A, PORT_INFO_2A>(Str(server), level, buf, size, needed, returned);
+}
+
+BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE buf, DWORD size,
+                                       LPDWORD needed) {
+  return DriverDirectoryCommon(Str(server), Str(environment), level, buf, size, needed, true);
+}
+BOOL WINAPI GetPrinterDriverDirectoryA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buf, DWORD size,
+                                       LPDWORD needed) {
+  return DriverDirectoryCommon(Str(server), Str(environment), level, buf, size, needed, false);
 }
 
 // Not a spooler function: lets a test end what this process hosts (ports

@@ -287,6 +287,24 @@ TEST_F(SpoolerTest, JobControlFromAnotherHandle) {
   ClosePrinter(h);
 }
 
+TEST(SpoolerFolders, DriverDirectoryExistsAndIsSizedExactly) {
+  DWORD needed = 0;
+  EXPECT_FALSE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, nullptr, 0, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  std::string folder(needed, '\0');
+  ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder.data()), needed, &needed));
+  folder.resize(needed - 1);
+  EXPECT_EQ(folder.substr(folder.size() - 21), "\\spool\\drivers\\w32x86");
+  EXPECT_NE(GetFileAttributesA(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+  wchar_t wide[MAX_PATH];
+  ASSERT_TRUE(GetPrinterDriverDirectoryW(nullptr, const_cast<LPWSTR>(L"Windows 4.0"), 1, reinterpret_cast<BYTE*>(wide),
+                                         sizeof wide, &needed));
+  EXPECT_EQ(std::wstring(wide).substr(wcslen(wide) - 6), L"\\win40");
+  EXPECT_FALSE(GetPrinterDriverDirectoryW(nullptr, const_cast<LPWSTR>(L"Windows IA64"), 1, reinterpret_cast<BYTE*>(wide),
+                                          sizeof wide, &needed));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_ENVIRONMENT));
+}
+
 TEST_F(SpoolerTest, SetUpErrorsAndUnservedCalls) {
   std::wstring name = MakePrinter(L"errors", false);
   PRINTER_INFO_2W info{};
