@@ -586,7 +586,12 @@ auto Device::WithState(F&& f) {
 
 Device::Device(std::string folder) : folder_(std::move(folder)) {
   while (!folder_.empty() && (folder_.back() == '\\' || folder_.back() == '/')) folder_.pop_back();
-  CreateDirectoryA(folder_.c_str(), nullptr);
+  // The folder and any missing parents.
+  for (size_t i = 1; i <= folder_.size(); ++i) {
+    if (i == folder_.size() || folder_[i] == '\\' || folder_[i] == '/') {
+      CreateDirectoryA(folder_.substr(0, i).c_str(), nullptr);
+    }
+  }
   char full[MAX_PATH];
   DWORD n = GetFullPathNameA(folder_.c_str(), sizeof full, full, nullptr);
   std::string key = n > 0 && n < sizeof full ? std::string(full) : folder_;

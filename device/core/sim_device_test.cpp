@@ -247,7 +247,7 @@ TEST_F(DeviceTest, ConditionsAreReportedAndStopPrintData) {
 }
 
 TEST_F(DeviceTest, StateAndLogAreSharedThroughTheFolder) {
-  Device other(TestFolder());  // as another process sees the same device
+  Device other(TestFolder() + "\\");  // as another process sees the same device
   DWORD print = Open("PRINT");
   Write(print, {0x1B, 0x50, 0x4C, 0, 0, 0, 0, 0});
   EXPECT_TRUE(other.locked());
@@ -264,6 +264,13 @@ TEST_F(DeviceTest, StateAndLogAreSharedThroughTheFolder) {
   EXPECT_EQ(log[2].bytes[2], 0x53);
   EXPECT_EQ(other.Shutdown(), 0u);  // same process: closes ours too
   EXPECT_FALSE(device_.IsOpen("PRINT"));
+
+  // A folder whose parents are missing is made whole.
+  std::string nested = TestFolder() + "-nested\\a\\b";
+  Device deep(nested);
+  deep.SetRegisterValue(0x0010, 0x1234, 2);
+  EXPECT_EQ(Device(nested).RegisterValue(0x0010), 0x1234u);
+  EXPECT_NE(GetFileAttributesA((nested + "\\state.txt").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace
