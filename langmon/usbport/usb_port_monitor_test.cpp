@@ -183,7 +183,9 @@ TEST_F(UsbMonitorTest, ControlCodesCheckSizesAndAnswer) {
       {kControlCartridgeIdQuery, {}, 1, FALSE, ERROR_INSUFFICIENT_BUFFER, 0},
       {kControlCartridgeIdQuery, {}, 2, TRUE, 0, 2},
       {kControlCartridgeIdUpdate, {0x12}, 2, FALSE, ERROR_INSUFFICIENT_BUFFER, 0},
+      {kControlCartridgeIdUpdate, {0xEF, 0xBE}, 2, TRUE, 0, 2},
       {kControlAlignmentQuery, {}, 9, FALSE, ERROR_INSUFFICIENT_BUFFER, 0},
+      {kControlAlignmentQuery, {}, 10, TRUE, 0, 10},
       {kControlDotCountUpdate, Bytes(20), 28, FALSE, ERROR_INSUFFICIENT_BUFFER, 0},
       {kControlDotCountQuery, {}, 28, TRUE, 0, 28},
       {0x180120, {}, 100, FALSE, ERROR_INVALID_PARAMETER, 0},
@@ -205,7 +207,8 @@ TEST_F(UsbMonitorTest, ControlCodesCheckSizesAndAnswer) {
   ASSERT_TRUE(Control(kControlDeviceId, {}, &out, 64, &returned));
   EXPECT_STREQ(reinterpret_cast<char*>(out.data()), kUsbDeviceId);
   ASSERT_TRUE(Control(kControlCartridgeIdQuery, {}, &out, 2, &returned));
-  EXPECT_EQ(out[0] | out[1] << 8, 0x3221);
+  EXPECT_EQ(out[0] | out[1] << 8, 0xBEEF);  // as the update in the table left it
+  EXPECT_EQ(device_.RegisterValue(simdevice::kRegCartridgeLow), 0xEFu);
 
   // Entry checks.
   struct Entry {
