@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backend/cvvjcc32/test/inkcart_double.h"
+#include "backend/cvvjcc32/test/install_file.h"
 #include "common/devmode.h"
 #include "device/printstream/device_hook.h"
 #include "device/printstream/print_stream_decoder.h"
@@ -74,6 +75,11 @@ class EndToEnd : public testing::Test {
   void SetUp() override {
     // Waits inside the back end run a hundred times faster.
     SetEnvironmentVariableA("K940_CLOCK_SCALE", "100");
+    // A device folder of this program's own, should anything reach the device.
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    SetEnvironmentVariableA("K940_DEVICE_DIR",
+                            (std::string(temp) + "backend_e2e_device_" + std::to_string(GetCurrentProcessId())).c_str());
     auto directory = Proc<DriverDirectoryFn>(GetModuleHandleA("winspool.drv"), "GetPrinterDriverDirectoryA");
     if (!directory) GTEST_SKIP() << "the spooler does not serve GetPrinterDriverDirectoryA";
     char folder[MAX_PATH];
@@ -81,17 +87,26 @@ class EndToEnd : public testing::Test {
     ASSERT_TRUE(directory(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed));
     std::string imaging = std::string(folder) + "\\3\\";
     CreateDirectoryA(imaging.c_str(), nullptr);
+    char self[MAX_PATH];
+    std::string bin(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
+    bin = bin.substr(0, bin.find_last_of('\\') + 1);
     for (const char* name : {"qzvjicur.dll", "qzvjclr.dll"})
-      if (!CopyFileA(name, (imaging + name).c_str(), FALSE)) {
-        ASSERT_NE(GetFileAttributesA((imaging + name).c_str()), INVALID_FILE_ATTRIBUTES);
-      }
+      ASSERT_TRUE(InstallFileIfDifferent(bin + name, imaging + name)) << name;
     InkDoubleReset();
     ASSERT_TRUE(InstallCaptureMonitor());
-    port_ = UniqueName(L"BACKEND") + L":";
+  }
+  // A printer on a capture port, with the suite's language monitor in front
+  // of the port when asked; a job started on it and the back end loaded.
+  void Open(bool languageMonitor) {
+    port_ = UniqueName(languageMonitor ? L"BACKENDLM" : L"BACKEND") + L":";
     capture_ = AddCapturePort(port_);
     printer_.name = UniqueName(L"Back end printer whose name is longer than thirty-one characters");
-    printer_.driver = L"Corvane K940";
+    printer_.driver = languageMonitor ? L"Corvane K940 Back End Test" : L"Corvane K940 Back End Test Raw";
     printer_.port = port_;
+    if (languageMonitor) {
+      printer_.languageMonitor = L"Corvane K940 Language Monitor";
+      printer_.languageMonitorDll = L"CVTSYMON.dll";
+    }
     ASSERT_TRUE(CreatePrinter(printer_));
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer_.name.c_str()), &printerHandle_, nullptr));
     DOC_INFO_1W doc = {const_cast<LPWSTR>(L"Back end job"), nullptr, const_cast<LPWSTR>(L"RAW")};
@@ -103,24 +118,30 @@ class EndToEnd : public testing::Test {
     ASSERT_TRUE(load(reinterpret_cast<HANDLE>(0x7777), printerHandle_, module_, kNames, table_, &context_));
     added_ = Proc<AddedFn>(module_, "_AddedFunction@24");
   }
-  void TearDown() override {
+  void TearDown() override { Close(); }
+  // Destroys the back end's context as the driver does, ends the job and
+  // removes the printer.
+  void Close() {
     if (context_) {
       struct Virtual {
         virtual ~Virtual() = default;
       };
       delete reinterpret_cast<Virtual*>(context_);
+      context_ = nullptr;
     }
     if (module_) FreeLibrary(module_);
+    module_ = nullptr;
     if (printerHandle_) {
       EndDocPrinter(printerHandle_);
       ClosePrinter(printerHandle_);
+      printerHandle_ = nullptr;
     }
     if (!printer_.name.empty()) {
       ShutdownSpooler();
       DeletePrinter(printer_.name);
     }
+    printer_ = {};
   }
-
 
  public:
   BOOL StartDocument() { return reinterpret_cast<OneArg>(table_[0])(context_); }
@@ -166,6 +187,11 @@ class EndToEnd : public testing::Test {
 };
 
 TEST_F(EndToEnd, PagesReachThePrinterAsTheRowsSent) {
+ for (bool languageMonitor : {false, true}) {
+  SCOPED_TRACE(languageMonitor ? "through the language monitor" : "straight to the port");
+  Close();
+  InkDoubleReset();
+  Open(languageMonitor);
   EXTDEVMODEW dm = MakeDevMode();
   ASSERT_TRUE(NewSettings(&dm));
   ASSERT_TRUE(StartDocument());
@@ -210,9 +236,11 @@ TEST_F(EndToEnd, PagesReachThePrinterAsTheRowsSent) {
   InkDoubleLastUsage(&usage);
   EXPECT_EQ(0, memcmp(&usage, total, sizeof total));
   EXPECT_GT(usage.dwCyan + usage.dwMagenta + usage.dwYellow + usage.dwBlack, 0u);
+ }
 }
 
 TEST_F(EndToEnd, APausedPrinterHoldsTheDataUntilResumed) {
+  Open(false);
   EXTDEVMODEW dm = MakeDevMode();
   ASSERT_TRUE(NewSettings(&dm));
   ASSERT_TRUE(StartDocument());
@@ -242,6 +270,7 @@ TEST_F(EndToEnd, APausedPrinterHoldsTheDataUntilResumed) {
 }
 
 TEST_F(EndToEnd, ACancelledJobStopsTheBands) {
+  Open(false);
   BYTE cancel = 0;
   BYTE* pointer = &cancel;
   ASSERT_EQ(added_(context_, 0x44000000, 4, &pointer, 0, nullptr), 1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "backend/cvvjcc32/test/install_file.h"
 #include "backend/imaging/ipc_interface.h"
 
 std::string InstallImagingLibraries() {
@@ -14,10 +15,7 @@ std::string InstallImagingLibraries() {
   bin = bin.substr(0, bin.find_last_of('\\') + 1);
   for (const char* name : {kImagingLibraryName, kColorLibraryName}) {
     std::string to = std::string(folder) + name;
-    // Another test program may have put (and loaded) the same file already.
-    if (!CopyFileA((bin + name).c_str(), to.c_str(), FALSE)) {
-      EXPECT_NE(GetFileAttributesA(to.c_str()), INVALID_FILE_ATTRIBUTES) << to;
-    }
+    EXPECT_TRUE(InstallFileIfDifferent(bin + name, to)) << to;
   }
   return folder;
 }

@@ -1,0 +1,31 @@
+// Puts a file of the build where a test needs it. Several test programs run
+// at once and may load the installed file while another installs it: an
+// equal file is left alone, and a new one replaces the old by a rename.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+inline std::string ReadWholeFile(const std::string& path) {
+  std::string bytes;
+  HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return bytes;
+  char buffer[65536];
+  DWORD n = 0;
+  while (ReadFile(f, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+  CloseHandle(f);
+  return bytes;
+}
+
+inline bool InstallFileIfDifferent(const std::string& from, const std::string& to) {
+  std::string wanted = ReadWholeFile(from);
+  if (wanted.empty()) return false;
+  if (ReadWholeFile(to) == wanted) return true;
+  std::string temp = to + "." + std::to_string(GetCurrentProcessId()) + ".new";
+  if (!CopyFileA(from.c_str(), temp.c_str(), FALSE)) return false;
+  if (MoveFileExA(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  DeleteFileA(temp.c_str());
+  return ReadWholeFile(to) == wanted;  // another program put the same file there
+}
