@@ -4,10 +4,11 @@
 #include "langmon/monitor/language_monitor.h"
 
 #include <cstring>
+#include <new>
 
 #include "common/clock.h"
 #include "common/trace.h"
-#include "langmon/monitor/builtin_port_monitor.h"
+#include "langmon/usbport/usb_port_monitor.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ void FreeMemoryOnly() {
   for (MonitorPort* port = m.ports; port;) {
     MonitorPort* next = port->next;
     if (port->printerName) HeapFree(GetProcessHeap(), 0, port->printerName);
+    delete port->packet;
     HeapFree(GetProcessHeap(), 0, port);
     port = next;
   }
@@ -161,6 +163,15 @@ BOOL OpenPortCommon(HANDLE monitorPort, LPCWSTR portName, LPCWSTR printerName, P
   port->portName = reinterpret_cast<LPWSTR>(port + 1);
   memcpy(port->portName, portName, nameBytes);
   port->printerName = printerCopy;
+  new (&port->link) PortPacketLink(port);
+  port->packet = new (std::nothrow) DevicePacket;
+  if (!port->packet) {
+    if (printerCopy) HeapFree(GetProcessHeap(), 0, printerCopy);
+    HeapFree(GetProcessHeap(), 0, port);
+    LeaveCriticalSection(&m.lock);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
   if (printerCopy) OpenPortPrinter(printerCopy, &port->printerHandle);
   *tail = port;
   SetPortFlags(port, kPortBidirectional);
@@ -206,6 +217,12 @@ MonitorState& Monitor() {
   return state;
 }
 
+void PortPacketLink::StorePrinterStatus(DWORD status) { port_->printerStatus = status; }
+void PortPacketLink::SetPortPrinterStatus(DWORD status) { ::SetPortPrinterStatus(port_, status); }
+void PortPacketLink::SetPortJobStatus(DWORD status) { ::SetPortJobStatus(port_, status); }
+void PortPacketLink::SetPortJob(DWORD command) { SetPortJobControl(port_, command); }
+const wchar_t* PortPacketLink::PortPrinterName() { return port_->printerName ? port_->printerName : L""; }
+
 MonitorLock::MonitorLock() { EnterCriticalSection(&Monitor().lock); }
 MonitorLock::~MonitorLock() { LeaveCriticalSection(&Monitor().lock); }
 
@@ -220,6 +237,7 @@ void FreePortRecord(MonitorPort* port) {
   }
   ClosePortPrinter(port);
   if (port->printerName) HeapFree(GetProcessHeap(), 0, port->printerName);
+  delete port->packet;
   if (port->inputView) UnmapViewOfFile(port->inputView);
   if (port->inputMapping) CloseHandle(port->inputMapping);
   HeapFree(GetProcessHeap(), 0, port);

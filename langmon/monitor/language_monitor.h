@@ -6,9 +6,25 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include "common/packets/device_packet.h"
 #include "langmon/monitor/monitor_tables.h"
 
-class DevicePacket;
+struct MonitorPort;
+
+// What parsing the device's replies does to a port, on the port's record.
+class PortPacketLink final : public DevicePacketPort {
+ public:
+  PortPacketLink() = default;
+  explicit PortPacketLink(MonitorPort* port) : port_(port) {}
+  void StorePrinterStatus(DWORD status) override;
+  void SetPortPrinterStatus(DWORD status) override;
+  void SetPortJobStatus(DWORD status) override;
+  void SetPortJob(DWORD command) override;
+  const wchar_t* PortPrinterName() override;
+
+ private:
+  MonitorPort* port_ = nullptr;
+};
 
 inline constexpr char kMonitorName[] = "Corvane K940 Language Monitor";
 inline constexpr DWORD kPortSignature = 0x4F50;
@@ -49,6 +65,7 @@ struct MonitorPort {
   BYTE dataTail[8];
   Monitor2 portMonitor;  // size 52 (9x), 56 (NT 4.0) or sizeof(Monitor2)
   DevicePacket* packet;
+  PortPacketLink link;  // the port as the packet parser sees it
   BOOL jobAborted;
   HANDLE inputMapping;
   void* inputView;

@@ -357,7 +357,8 @@ void ShutdownHosting() {
     if (m->form == MonitorForm::k2000 && m->table2000.cbSize > offsetof(MONITOR2, pfnShutdown) &&
         m->table2000.pfnShutdown)
       m->table2000.pfnShutdown(m->handle);
-    FreeLibrary(m->module);
+    // The module stays loaded: a monitor's own threads (a delayed close of
+    // a port) may still be running in it.
   }
 }
 

@@ -75,7 +75,7 @@ struct HostedPort {
 HostedPort* PortForPrinter(const std::wstring& printer);
 // Closes the port when it is open in this process (a printer was deleted).
 void ClosePortIfOpen(const std::wstring& port);
-// Closes every port, shuts the monitors down and frees them.
+// Closes every port and shuts the monitors down (their modules stay loaded).
 void ShutdownHosting();
 
 // The port calls, in the form of the monitor that serves the port.

@@ -789,7 +789,7 @@ BOOL WINAPI GetPrinterDriverDirectoryA(LPSTR server, LPSTR environment, DWORD le
 }
 
 // Not a spooler function: lets a test end what this process hosts (ports
-// closed, monitors shut down and freed) before it checks the results.
+// closed, monitors shut down) before it checks the results.
 void WINAPI SpoolerStandInShutdown() { ShutdownHosting(); }
 
 }  // extern "C"

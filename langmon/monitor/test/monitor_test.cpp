@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/testing/wine_version.h"
+#include "device/core/sim_device.h"
 #include "langmon/monitor/language_monitor.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
@@ -19,6 +20,17 @@ Fn Proc(HMODULE m, const char* name) {
 }
 
 constexpr wchar_t kLanguageMonitor[] = L"Corvane K940 Language Monitor";
+constexpr wchar_t kUsbPort[] = L"USB-Corvane_K940";
+
+// This program's own simulated device, set before the monitor first loads
+// the channel library.
+const std::string g_deviceFolder = [] {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  std::string folder = std::string(temp) + "k940-langmon-monitor-" + std::to_string(GetCurrentProcessId());
+  SetEnvironmentVariableA(simdevice::kDeviceDirVariable, folder.c_str());
+  return folder;
+}();
 
 // The monitor loaded by the test itself, as the Windows 2000 spooler does,
 // beside the capture monitor as the port monitor it is handed.
@@ -98,6 +110,37 @@ TEST_F(MonitorTest, SecondOpenIsBusyUntilTheFirstCloses) {
 
   EXPECT_FALSE(table_->pfnOpenPortEx(handle_, portMonitorHandle_, port_.data(), printer.data(), &first, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(MonitorTest, DevicesOwnPortUsesTheBuiltInPortMonitor) {
+  simdevice::Device device(g_deviceFolder);
+  device.Reset();
+  HANDLE handle = nullptr;
+  std::wstring port = kUsbPort, printer = L"LM usb test";
+  // The spooler hands over the capture monitor's table, which knows no such port.
+  ASSERT_TRUE(table_->pfnOpenPortEx(handle_, portMonitorHandle_, port.data(), printer.data(), &handle, portMonitor_));
+  auto* record = static_cast<MonitorPort*>(handle);
+  EXPECT_NE(record->portMonitor.pfnOpenPort, portMonitor_->pfnOpenPort);
+  EXPECT_NE(record->portMonitor.pfnWritePort, portMonitor_->pfnWritePort);
+  ASSERT_NE(record->packet, nullptr);
+
+  DOC_INFO_1W doc = {const_cast<LPWSTR>(L"usb"), nullptr, const_cast<LPWSTR>(L"RAW")};
+  ASSERT_TRUE(table_->pfnStartDocPort(handle, printer.data(), 0, 1, reinterpret_cast<BYTE*>(&doc)));
+  // The port's identification was read and accepted: bidirectional, not a packet device.
+  EXPECT_TRUE(record->flags & kPortBidirectional);
+  EXPECT_TRUE(record->flags & kPortIdRead);
+  EXPECT_FALSE(record->flags & kPortPacketDevice);
+  std::string data = "\x1b*job for the device";
+  DWORD written = 0;
+  ASSERT_TRUE(table_->pfnWritePort(handle, reinterpret_cast<BYTE*>(data.data()), static_cast<DWORD>(data.size()),
+                                   &written));
+  EXPECT_EQ(written, data.size());
+  ASSERT_TRUE(table_->pfnEndDocPort(handle));
+  ASSERT_TRUE(table_->pfnClosePort(handle));
+  auto jobs = device.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(jobs[0].complete);
+  EXPECT_EQ(std::string(jobs[0].bytes.begin(), jobs[0].bytes.end()), data);
 }
 
 TEST_F(MonitorTest, ProcessEndFreesMemoryOnly) {
@@ -190,6 +233,53 @@ TEST(PortPrinter, StatusAndJobThroughTheBoundSpooler) {
   EXPECT_EQ(port.printerHandle, nullptr);
   ShutdownSpooler();
   DeletePrinter(p.name);
+}
+
+TEST(MonitorThroughSpooler, TheUsbPortIsListedAndPrintsToTheDevice) {
+  simdevice::Device device(g_deviceFolder);
+  device.Reset();
+  HMODULE module = LoadLibraryW(L"CVTSYMON.dll");
+  ASSERT_TRUE(Proc<BOOL(WINAPI*)()>(module, "InstallMonitor")());
+  DWORD needed = 0, count = 0;
+  std::vector<BYTE> buf;
+  BOOL ok = FALSE;
+  for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
+    EnumPortsW(nullptr, 2, nullptr, 0, &needed, &count);
+    buf.assign(needed + 4096, 0);
+    ok = EnumPortsW(nullptr, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed, &count);
+  }
+  ASSERT_TRUE(ok);
+  bool listed = false;
+  for (DWORD i = 0; i < count; ++i) {
+    auto* info = reinterpret_cast<PORT_INFO_2W*>(buf.data()) + i;
+    if (std::wstring(info->pPortName) == kUsbPort) {
+      listed = true;
+      EXPECT_STREQ(info->pMonitorName, kLanguageMonitor);
+      EXPECT_STREQ(info->pDescription, L"USB Port");
+    }
+  }
+  EXPECT_TRUE(listed);
+
+  TestPrinter p;
+  p.name = UniqueName(L"LM usb printer");
+  p.driver = L"Corvane K940 LM Test";
+  p.port = kUsbPort;
+  p.languageMonitor = kLanguageMonitor;
+  ASSERT_TRUE(CreatePrinter(p));
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(p.name.data(), &h, nullptr));
+  DOC_INFO_1W doc = {const_cast<LPWSTR>(L"usb doc"), nullptr, const_cast<LPWSTR>(L"RAW")};
+  ASSERT_NE(StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc)), 0u);
+  std::string data(3000, 'k');
+  DWORD written = 0;
+  ASSERT_TRUE(WritePrinter(h, data.data(), static_cast<DWORD>(data.size()), &written));
+  ASSERT_TRUE(EndDocPrinter(h));
+  ClosePrinter(h);
+  ShutdownSpooler();
+  DeletePrinter(p.name);
+  auto jobs = device.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(std::string(jobs[0].bytes.begin(), jobs[0].bytes.end()), data);
 }
 
 TEST(MonitorForms, OlderSpoolersGetTheirTables) {

@@ -59,7 +59,8 @@ std::wstring AddCapturePort(const std::wstring& port);
 std::string ReadFileBytes(const std::wstring& path);
 
 // Ends what this process hosts: closes the ports and shuts the monitors down
-// and frees them (for checks that need the monitor's close to have run).
+// (for checks that need the monitor's close to have run). The monitors'
+// modules stay loaded; the next use initialises them again.
 void ShutdownSpooler();
 
 }  // namespace spooler_testing
