@@ -13,6 +13,7 @@
 #include "backend/cvvjcc32/test/inkcart_double.h"
 #include "backend/cvvjcc32/test/install_file.h"
 #include "common/devmode.h"
+#include "device/core/sim_device.h"
 #include "device/printstream/device_hook.h"
 #include "device/printstream/print_stream_decoder.h"
 #include "platform/spooler/testing/spooler_testing.h"
@@ -70,6 +71,40 @@ std::vector<BYTE> Band(DWORD firstRow, DWORD rows) {
   return bits;
 }
 
+
+// The job holds `pages` pages, each with the rows PrintPage sent; adds their
+// dots by colour to `total`.
+void ExpectPagesAsSent(const printstream::Decoder& d, size_t pages, DWORD total[7]) {
+  ASSERT_TRUE(d.Finish()) << d.Error();
+  ASSERT_EQ(d.Jobs().size(), 1u);
+  const printstream::DecodedJob& job = d.Jobs()[0];
+  EXPECT_TRUE(job.ended);
+  ASSERT_EQ(job.pages.size(), pages);
+  for (const printstream::DecodedPage& page : job.pages) {
+    EXPECT_EQ(page.header.left_margin, 150u);
+    EXPECT_EQ(page.header.top_margin, 75u);
+    EXPECT_EQ(page.header.settings.paper_size, 0u);  // Letter
+    EXPECT_EQ(page.height, kHeight);
+    EXPECT_EQ(page.width, kWidth);
+    for (DWORD y = 0; y < kHeight; ++y) {
+      DWORD expected = y < 2 ? 0xFFFFFF : Colour(y);
+      if (expected == 0xFFFFFF) {
+        EXPECT_TRUE(page.rows[y].empty()) << "white row " << y << " was sent";
+        continue;
+      }
+      for (DWORD x = 0; x < kWidth; ++x) {
+        BYTE px[3];
+        page.Pixel(x, y, px);
+        ASSERT_EQ(DWORD(px[0] | px[1] << 8 | px[2] << 16), expected) << "row " << y << " column " << x;
+      }
+    }
+    EXPECT_EQ(0, memcmp(page.dots, page.reportedDots, sizeof page.dots));
+    uint32_t colours[7];
+    printstream::PageDotsByColour(page, colours);
+    for (int i = 0; i < 7; ++i) total[i] += colours[i];
+  }
+}
+
 class EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
@@ -78,8 +113,8 @@ class EndToEnd : public testing::Test {
     // A device folder of this program's own, should anything reach the device.
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    SetEnvironmentVariableA("K940_DEVICE_DIR",
-                            (std::string(temp) + "backend_e2e_device_" + std::to_string(GetCurrentProcessId())).c_str());
+    deviceFolder_ = std::string(temp) + "backend_e2e_device_" + std::to_string(GetCurrentProcessId());
+    SetEnvironmentVariableA("K940_DEVICE_DIR", deviceFolder_.c_str());
     auto directory = Proc<DriverDirectoryFn>(GetModuleHandleA("winspool.drv"), "GetPrinterDriverDirectoryA");
     if (!directory) GTEST_SKIP() << "the spooler does not serve GetPrinterDriverDirectoryA";
     char folder[MAX_PATH];
@@ -97,9 +132,9 @@ class EndToEnd : public testing::Test {
   }
   // A printer on a capture port, with the suite's language monitor in front
   // of the port when asked; a job started on it and the back end loaded.
-  void Open(bool languageMonitor) {
-    port_ = UniqueName(languageMonitor ? L"BACKENDLM" : L"BACKEND") + L":";
-    capture_ = AddCapturePort(port_);
+  void Open(bool languageMonitor, const std::wstring& devicePort = L"") {
+    port_ = devicePort.empty() ? UniqueName(languageMonitor ? L"BACKENDLM" : L"BACKEND") + L":" : devicePort;
+    if (devicePort.empty()) capture_ = AddCapturePort(port_);
     printer_.name = UniqueName(L"Back end printer whose name is longer than thirty-one characters");
     printer_.driver = languageMonitor ? L"Corvane K940 Back End Test" : L"Corvane K940 Back End Test Raw";
     printer_.port = port_;
@@ -177,6 +212,7 @@ class EndToEnd : public testing::Test {
   }
 
   TestPrinter printer_;
+  std::string deviceFolder_;
   std::wstring port_, capture_;
   HANDLE printerHandle_ = nullptr;
   DWORD jobId_ = 0;
@@ -199,35 +235,8 @@ TEST_F(EndToEnd, PagesReachThePrinterAsTheRowsSent) {
   PrintPage();
   ASSERT_TRUE(EndDocument());
   printstream::Decoder d = Captured();
-  ASSERT_TRUE(d.Finish()) << d.Error();
-  ASSERT_EQ(d.Jobs().size(), 1u);
-  const printstream::DecodedJob& job = d.Jobs()[0];
-  EXPECT_TRUE(job.ended);
-  ASSERT_EQ(job.pages.size(), 2u);
   DWORD total[7] = {};
-  for (const printstream::DecodedPage& page : job.pages) {
-    EXPECT_EQ(page.header.left_margin, 150u);
-    EXPECT_EQ(page.header.top_margin, 75u);
-    EXPECT_EQ(page.header.settings.paper_size, 0u);  // Letter
-    EXPECT_EQ(page.height, kHeight);
-    EXPECT_EQ(page.width, kWidth);
-    for (DWORD y = 0; y < kHeight; ++y) {
-      DWORD expected = y < 2 ? 0xFFFFFF : Colour(y);
-      if (y < 2 || expected == 0xFFFFFF) {
-        EXPECT_TRUE(page.rows[y].empty()) << "white row " << y << " was sent";
-        continue;
-      }
-      for (DWORD x = 0; x < kWidth; ++x) {
-        BYTE px[3];
-        page.Pixel(x, y, px);
-        ASSERT_EQ(px[0] | px[1] << 8 | px[2] << 16, expected) << "row " << y << " column " << x;
-      }
-    }
-    EXPECT_EQ(0, memcmp(page.dots, page.reportedDots, sizeof page.dots));
-    DWORD colours[7];
-    printstream::PageDotsByColour(page, reinterpret_cast<uint32_t*>(colours));
-    for (int i = 0; i < 7; ++i) total[i] += colours[i];
-  }
+  ExpectPagesAsSent(d, 2, total);
   // The ink library was selected by the whole printer name and told the dots.
   std::string name(printer_.name.begin(), printer_.name.end());
   std::string log = InkDoubleLog();
@@ -289,6 +298,54 @@ TEST_F(EndToEnd, ACancelledJobStopsTheBands) {
   EXPECT_TRUE(EndDocument());
   std::string log = InkDoubleLog();
   EXPECT_NE(log.find("usage"), std::string::npos) << log;
+}
+
+}  // namespace
+
+namespace {
+
+bool PortListed(const std::wstring& name) {
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed + 1);
+  if (!EnumPortsW(nullptr, 1, buffer.data(), needed, &needed, &count)) return false;
+  auto* ports = reinterpret_cast<PORT_INFO_1W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (name == ports[i].pName) return true;
+  return false;
+}
+
+TEST_F(EndToEnd, ThroughTheUsbPortTheSimulatedDevicePrintsThePage) {
+  const std::wstring kUsbPort = L"USB-Corvane_K940";
+  ASSERT_TRUE(InstallMonitor(L"Corvane K940 Language Monitor", L"CVTSYMON.dll"));
+  if (!PortListed(kUsbPort)) GTEST_SKIP() << "the language monitor does not serve the USB port yet";
+  simdevice::Device device(deviceFolder_);
+  device.Reset();
+  Open(true, kUsbPort);
+  EXTDEVMODEW dm = MakeDevMode();
+  ASSERT_TRUE(NewSettings(&dm));
+  ASSERT_TRUE(StartDocument());
+  PrintPage();
+  ASSERT_TRUE(EndDocument());
+  ASSERT_TRUE(EndDocPrinter(printerHandle_));
+  ClosePrinter(printerHandle_);
+  printerHandle_ = nullptr;
+  ShutdownSpooler();
+
+  std::vector<simdevice::ReceivedJob> jobs = device.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(jobs[0].complete);
+  printstream::Decoder d;
+  d.Feed(jobs[0].bytes.data(), jobs[0].bytes.size());
+  DWORD total[7] = {};
+  ExpectPagesAsSent(d, 1, total);
+  // The device printed the page into its folder and tallied its dots.
+  std::string page = deviceFolder_ + "\\job-0001-page-1.bmp";
+  EXPECT_NE(GetFileAttributesA(page.c_str()), INVALID_FILE_ATTRIBUTES) << page;
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(device.RegisterValue(uint16_t(printstream::kRegPrintedDotsFirst + i)), total[i]) << i;
+  DeleteFileA(page.c_str());
+  DeleteFileA((deviceFolder_ + "\\job-0001-print.txt").c_str());
 }
 
 }  // namespace
