@@ -1,7 +1,5 @@
 #include "inkutil/rpc/rpc_connection.h"
 
-#include <winspool.h>
-
 #include <cstring>
 
 #include "common/rpc/InkCartRpc.h"
@@ -11,27 +9,12 @@
 
 namespace {
 
+// The "Protocol" value holds at most 32 bytes.
 constexpr DWORD kProtocolSize = 32;
 
 unsigned char* Text(const char* s) { return reinterpret_cast<unsigned char*>(const_cast<char*>(s)); }
 
 }  // namespace
-
-bool PrinterProtocolStore::Read(char* text, DWORD size) {
-  DWORD type = 0, needed = 0;
-  if (!m_printer || size == 0) return false;
-  std::memset(text, 0, size);
-  if (GetPrinterDataA(m_printer, const_cast<char*>("Protocol"), &type, reinterpret_cast<BYTE*>(text), size - 1, &needed) !=
-      ERROR_SUCCESS)
-    return false;
-  return type == REG_SZ && text[0] != '\0';
-}
-
-void PrinterProtocolStore::Write(const char* text) {
-  if (!m_printer) return;
-  SetPrinterDataA(m_printer, const_cast<char*>("Protocol"), REG_SZ, reinterpret_cast<BYTE*>(const_cast<char*>(text)),
-                  static_cast<DWORD>(std::strlen(text) + 1));
-}
 
 template <class Call>
 long InkRpcConnection::Guarded(Call call) {

@@ -17,17 +17,6 @@ class InkRpcProtocolStore {
   virtual void Write(const char* text) = 0;
 };
 
-// The "Protocol" value of a printer, on an open printer handle.
-class PrinterProtocolStore : public InkRpcProtocolStore {
- public:
-  explicit PrinterProtocolStore(HANDLE printer) : m_printer(printer) {}
-  bool Read(char* text, DWORD size) override;
-  void Write(const char* text) override;
-
- private:
-  HANDLE m_printer;
-};
-
 class InkRpcConnection {
  public:
   // The printer this link serves: server name without backslashes, share

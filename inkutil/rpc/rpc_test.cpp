@@ -14,70 +14,9 @@
 #include "inkutil/rpc/rpc_access.h"
 #include "inkutil/rpc/rpc_binding.h"
 #include "inkutil/rpc/rpc_connection.h"
+#include "inkutil/rpc/testing/test_server.h"
 
 namespace {
-
-std::string ComputerName() {
-  char name[MAX_COMPUTERNAME_LENGTH + 1] = {};
-  DWORD size = sizeof name;
-  GetComputerNameA(name, &size);
-  return name;
-}
-
-std::string ProgramFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string s = path;
-  return s.substr(0, s.find_last_of('\\') + 1);
-}
-
-// The stand-in server as a process of its own, so a test can end it under
-// the client's feet.
-class TestServer {
- public:
-  explicit TestServer(const char* sequences) {
-    char temp[MAX_PATH] = {};
-    GetTempPathA(MAX_PATH, temp);
-    m_endpointFile = std::string(temp) + "ink_rpc_test_endpoints_" + std::to_string(GetCurrentProcessId()) + ".txt";
-    std::string eventName = "ink_rpc_test_ready_" + std::to_string(GetCurrentProcessId());
-    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
-    std::string command = "\"" + ProgramFolder() + "ink_rpc_test_server.exe\" " + eventName + " \"" +
-                          m_endpointFile + "\" " + sequences;
-    STARTUPINFOA startup = {sizeof startup};
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &m_process)) {
-      HANDLE waits[2] = {ready, m_process.hProcess};
-      m_running = WaitForMultipleObjects(2, waits, FALSE, 20000) == WAIT_OBJECT_0;
-    }
-    CloseHandle(ready);
-    if (FILE* file = std::fopen(m_endpointFile.c_str(), "r")) {
-      char sequence[64], endpoint[128];
-      while (std::fscanf(file, "%63s %127s", sequence, endpoint) == 2) m_endpoints[sequence] = endpoint;
-      std::fclose(file);
-    }
-  }
-  ~TestServer() {
-    Kill();
-    DeleteFileA(m_endpointFile.c_str());
-  }
-  bool Running() const { return m_running; }
-  const char* Endpoint(const char* sequence) { return m_endpoints[sequence].c_str(); }
-  void Kill() {
-    if (!m_process.hProcess) return;
-    TerminateProcess(m_process.hProcess, 1);
-    WaitForSingleObject(m_process.hProcess, 10000);
-    CloseHandle(m_process.hProcess);
-    CloseHandle(m_process.hThread);
-    m_process = {};
-  }
-  // True when the process ended by itself within the time.
-  bool Ended(DWORD ms) { return WaitForSingleObject(m_process.hProcess, ms) == WAIT_OBJECT_0; }
-
- private:
-  PROCESS_INFORMATION m_process = {};
-  bool m_running = false;
-  std::string m_endpointFile;
-  std::map<std::string, std::string> m_endpoints;
-};
 
 class MemoryProtocol : public InkRpcProtocolStore {
  public:

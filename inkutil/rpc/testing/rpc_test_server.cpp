@@ -2,7 +2,8 @@
 // protocol sequences named on its command line with RegisterRpcServer and
 // answers from a small fake ink state, so the tests see exactly what crossed
 // the wire. Arguments: ready-event name, endpoint file, protocol sequence or
-// "all". It ends when a caller stops it or the test ends the process.
+// "all", and optionally the ink library name it accepts (by default
+// "CVInkUtl.dll"). It ends when a caller stops it or the test ends the process.
 #include <windows.h>
 #include <rpc.h>
 
@@ -23,6 +24,7 @@ struct FakePrinter {
 };
 
 InkRpcContextTable g_contexts;
+const char* g_libraryName = "CVInkUtl.dll";
 HANDLE g_stopped;
 
 FakePrinter* Loaded(long context) {
@@ -45,7 +47,7 @@ long s_TSYOpenPrinterRpc(unsigned char* share) {
 void s_TSYClosePrinterRpc(long context) { delete static_cast<FakePrinter*>(g_contexts.Remove(context)); }
 long s_TSYInitInkCartRpc(long context, unsigned char* name) {
   auto* printer = static_cast<FakePrinter*>(g_contexts.Find(context));
-  if (!printer || lstrcmpiA(reinterpret_cast<char*>(name), "CVInkUtl.dll") != 0) return 0;
+  if (!printer || lstrcmpiA(reinterpret_cast<char*>(name), g_libraryName) != 0) return 0;
   printer->loaded = true;
   return 1;
 }
@@ -103,6 +105,7 @@ long s_INKCART_SetAlignmentSettingsRpc(long context, byte*, long) { return Loade
 
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
+  if (argc > 4) g_libraryName = argv[4];
   const char* sequence = std::strcmp(argv[3], "all") == 0 ? nullptr : argv[3];
   RPC_BINDING_VECTOR* bindings = nullptr;
   g_stopped = CreateEventA(nullptr, TRUE, FALSE, nullptr);
