@@ -83,6 +83,29 @@ void From2000(const Monitor2& t, Monitor2* out) {
   memcpy(out, &t, size);
 }
 
+// The language monitor's own entries in the NT 4.0 and Windows 2000 tables
+// (both name them alike).
+template <class Table>
+void SetLanguageEntries(Table& t) {
+  t.pfnStartDocPort = LangMonStartDocPort;
+  t.pfnWritePort = LangMonWritePort;
+  t.pfnReadPort = LangMonReadPort;
+  t.pfnEndDocPort = LangMonEndDocPort;
+  t.pfnClosePort = LangMonClosePort;
+  t.pfnGetPrinterDataFromPort = LangMonGetPrinterDataFromPort;
+}
+
+// The built-in port monitor's port enumeration and administration entries.
+template <class Table, class Own>
+void CopyPortEntries(Table& t, const Own& own) {
+  t.pfnEnumPorts = own.pfnEnumPorts;
+  t.pfnSetPortTimeOuts = own.pfnSetPortTimeOuts;
+  t.pfnAddPort = own.pfnAddPort;
+  t.pfnAddPortEx = own.pfnAddPortEx;
+  t.pfnDeletePort = own.pfnDeletePort;
+  t.pfnConfigurePort = own.pfnConfigurePort;
+}
+
 LPWSTR CopyWide(LPCWSTR text) {
   if (!text) return nullptr;
   size_t n = (wcslen(text) + 1) * sizeof(wchar_t);
@@ -329,19 +352,9 @@ LPMONITOREX WINAPI LangMonInitializeNT4(LPWSTR registryPath) {
   g_monitorEx.dwMonitorSize = kMonitorExSize;
   MONITOR& t = g_monitorEx.Monitor;
   t.pfnOpenPortEx = AsEntry<decltype(t.pfnOpenPortEx)>(LangMonOpenPortExA);
-  t.pfnStartDocPort = LangMonStartDocPort;
-  t.pfnWritePort = LangMonWritePort;
-  t.pfnReadPort = LangMonReadPort;
-  t.pfnEndDocPort = LangMonEndDocPort;
-  t.pfnClosePort = LangMonClosePort;
-  t.pfnGetPrinterDataFromPort = LangMonGetPrinterDataFromPort;
+  SetLanguageEntries(t);
   if (g_ownNT4) {
-    t.pfnEnumPorts = g_ownNT4->pfnEnumPorts;
-    t.pfnSetPortTimeOuts = g_ownNT4->pfnSetPortTimeOuts;
-    t.pfnAddPort = g_ownNT4->pfnAddPort;
-    t.pfnAddPortEx = g_ownNT4->pfnAddPortEx;
-    t.pfnDeletePort = g_ownNT4->pfnDeletePort;
-    t.pfnConfigurePort = g_ownNT4->pfnConfigurePort;
+    CopyPortEntries(t, *g_ownNT4);
     FromNT4(*g_ownNT4, &m.builtin);
   }
   return &g_monitorEx;
@@ -366,20 +379,10 @@ Monitor2* WINAPI LangMonInitialize2000(PMONITORINIT init, PHANDLE monitorHandle)
   g_monitor2 = {};
   g_monitor2.cbSize = sizeof(Monitor2);
   g_monitor2.pfnOpenPortEx = LangMonOpenPortEx;
-  g_monitor2.pfnStartDocPort = LangMonStartDocPort;
-  g_monitor2.pfnWritePort = LangMonWritePort;
-  g_monitor2.pfnReadPort = LangMonReadPort;
-  g_monitor2.pfnEndDocPort = LangMonEndDocPort;
-  g_monitor2.pfnClosePort = LangMonClosePort;
-  g_monitor2.pfnGetPrinterDataFromPort = LangMonGetPrinterDataFromPort;
+  SetLanguageEntries(g_monitor2);
   g_monitor2.pfnShutdown = LangMonShutdown;
   if (g_own2000) {
-    g_monitor2.pfnEnumPorts = g_own2000->pfnEnumPorts;
-    g_monitor2.pfnSetPortTimeOuts = g_own2000->pfnSetPortTimeOuts;
-    g_monitor2.pfnAddPort = g_own2000->pfnAddPort;
-    g_monitor2.pfnAddPortEx = g_own2000->pfnAddPortEx;
-    g_monitor2.pfnDeletePort = g_own2000->pfnDeletePort;
-    g_monitor2.pfnConfigurePort = g_own2000->pfnConfigurePort;
+    CopyPortEntries(g_monitor2, *g_own2000);
     g_monitor2.pfnXcvOpenPort = g_own2000->pfnXcvOpenPort;
     g_monitor2.pfnXcvDataPort = g_own2000->pfnXcvDataPort;
     g_monitor2.pfnXcvClosePort = g_own2000->pfnXcvClosePort;

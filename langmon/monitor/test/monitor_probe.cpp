@@ -1,9 +1,13 @@
 // Loads CVTSYMON.dll as the spooler of the Windows version Wine reports to
-// this program would, and checks the table it gets. Exit code 0 when the
-// table is right, else the number of the first wrong item.
+// this program would, and checks the table it gets; given a printer name,
+// first prints a small job on it through the spooler stand-in (which then
+// hosts the monitor in that version's form). Exit code 0 when all is right,
+// else the number of the first wrong item.
 #include <windows.h>
+#include <winspool.h>
 
 #include <cstdio>
+#include <string>
 
 #include "langmon/monitor/monitor_tables.h"
 
@@ -45,12 +49,36 @@ int CheckNT4(HMODULE m) {
   return 0;
 }
 
+// The job's data: "probe job " and the version's name.
+int PrintThroughSpooler(const char* printer, bool win9x) {
+  HANDLE h = nullptr;
+  if (!OpenPrinterA(const_cast<LPSTR>(printer), &h, nullptr)) return 30;
+  std::string data = std::string("probe job ") + (win9x ? "9x" : "nt4");
+  DOC_INFO_2A doc = {const_cast<LPSTR>("probe"), nullptr, const_cast<LPSTR>("RAW"), 1, 0};
+  int rc = 0;
+  DWORD written = 0;
+  if (!StartDocPrinterA(h, win9x ? 2 : 1, reinterpret_cast<BYTE*>(&doc)))
+    rc = 31;
+  else if (!WritePrinter(h, data.data(), static_cast<DWORD>(data.size()), &written) || written != data.size())
+    rc = 32;
+  if (!EndDocPrinter(h) && !rc) rc = 33;
+  ClosePrinter(h);
+  return rc;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   HMODULE m = LoadLibraryA("CVTSYMON.dll");
   if (!m) return 1;
   DWORD version = GetVersion();
+  if (argc > 1) {
+    int rc = PrintThroughSpooler(argv[1], (version & 0x80000000u) != 0);
+    if (rc) {
+      printf("probe print: %d (%lu)\n", rc, static_cast<unsigned long>(GetLastError()));
+      return rc;
+    }
+  }
   int rc;
   if (version & 0x80000000u)
     rc = Check9x(m);

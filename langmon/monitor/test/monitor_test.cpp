@@ -282,14 +282,33 @@ TEST(MonitorThroughSpooler, TheUsbPortIsListedAndPrintsToTheDevice) {
   EXPECT_EQ(std::string(jobs[0].bytes.begin(), jobs[0].bytes.end()), data);
 }
 
-TEST(MonitorForms, OlderSpoolersGetTheirTables) {
+// The Windows 9x and NT 4.0 forms: the probe program, run as that version,
+// prints through the stand-in spooler (which initialises the monitor in that
+// form) and checks the table the form's entry gives.
+TEST(MonitorForms, OlderSpoolersGetTheirTablesAndPrint) {
+  simdevice::Device device(g_deviceFolder);
+  HMODULE module = LoadLibraryW(L"CVTSYMON.dll");
+  ASSERT_TRUE(Proc<BOOL(WINAPI*)()>(module, "InstallMonitor")());
+  TestPrinter p;
+  p.name = UniqueName(L"LM probe printer");
+  p.driver = L"Corvane K940 LM Test";
+  p.port = kUsbPort;
+  p.languageMonitor = kLanguageMonitor;
+  ASSERT_TRUE(CreatePrinter(p));
   for (const char* version : {"win98", "nt40"}) {
+    device.Reset();
     ASSERT_TRUE(SetProgramWindowsVersion("langmon_monitor_probe.exe", version));
     DWORD exitCode = 99;
-    ASSERT_TRUE(RunProgram(ProgramFolder() + "langmon_monitor_probe.exe", 30000, &exitCode));
+    std::string command = ProgramFolder() + "langmon_monitor_probe.exe \"" + std::string(p.name.begin(), p.name.end()) + "\"";
+    ASSERT_TRUE(RunProgram(command, 30000, &exitCode));
     EXPECT_EQ(exitCode, 0u) << version;
+    auto jobs = device.Jobs();
+    ASSERT_EQ(jobs.size(), 1u) << version;
+    EXPECT_EQ(std::string(jobs[0].bytes.begin(), jobs[0].bytes.end()),
+              std::string("probe job ") + (version[0] == 'w' ? "9x" : "nt4"));
   }
   SetProgramWindowsVersion("langmon_monitor_probe.exe", "");
+  DeletePrinter(p.name);
 }
 
 TEST(DeviceId, AcceptedIdentifications) {
