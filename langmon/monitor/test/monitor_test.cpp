@@ -32,6 +32,20 @@ const std::string g_deviceFolder = [] {
   return folder;
 }();
 
+// A printer of the device's USB port with this monitor as its language
+// monitor (installed through the monitor's own InstallMonitor).
+TestPrinter CreateUsbPrinter(const std::wstring& prefix) {
+  HMODULE module = LoadLibraryW(L"CVTSYMON.dll");
+  EXPECT_TRUE(Proc<BOOL(WINAPI*)()>(module, "InstallMonitor")());
+  TestPrinter p;
+  p.name = UniqueName(prefix);
+  p.driver = L"Corvane K940 LM Test";
+  p.port = kUsbPort;
+  p.languageMonitor = kLanguageMonitor;
+  EXPECT_TRUE(CreatePrinter(p));
+  return p;
+}
+
 // The monitor loaded by the test itself, as the Windows 2000 spooler does,
 // beside the capture monitor as the port monitor it is handed.
 class MonitorTest : public ::testing::Test {
@@ -238,8 +252,7 @@ TEST(PortPrinter, StatusAndJobThroughTheBoundSpooler) {
 TEST(MonitorThroughSpooler, TheUsbPortIsListedAndPrintsToTheDevice) {
   simdevice::Device device(g_deviceFolder);
   device.Reset();
-  HMODULE module = LoadLibraryW(L"CVTSYMON.dll");
-  ASSERT_TRUE(Proc<BOOL(WINAPI*)()>(module, "InstallMonitor")());
+  TestPrinter p = CreateUsbPrinter(L"LM usb printer");
   DWORD needed = 0, count = 0;
   std::vector<BYTE> buf;
   BOOL ok = FALSE;
@@ -260,12 +273,6 @@ TEST(MonitorThroughSpooler, TheUsbPortIsListedAndPrintsToTheDevice) {
   }
   EXPECT_TRUE(listed);
 
-  TestPrinter p;
-  p.name = UniqueName(L"LM usb printer");
-  p.driver = L"Corvane K940 LM Test";
-  p.port = kUsbPort;
-  p.languageMonitor = kLanguageMonitor;
-  ASSERT_TRUE(CreatePrinter(p));
   HANDLE h = nullptr;
   ASSERT_TRUE(OpenPrinterW(p.name.data(), &h, nullptr));
   DOC_INFO_1W doc = {const_cast<LPWSTR>(L"usb doc"), nullptr, const_cast<LPWSTR>(L"RAW")};
@@ -287,14 +294,7 @@ TEST(MonitorThroughSpooler, TheUsbPortIsListedAndPrintsToTheDevice) {
 // form) and checks the table the form's entry gives.
 TEST(MonitorForms, OlderSpoolersGetTheirTablesAndPrint) {
   simdevice::Device device(g_deviceFolder);
-  HMODULE module = LoadLibraryW(L"CVTSYMON.dll");
-  ASSERT_TRUE(Proc<BOOL(WINAPI*)()>(module, "InstallMonitor")());
-  TestPrinter p;
-  p.name = UniqueName(L"LM probe printer");
-  p.driver = L"Corvane K940 LM Test";
-  p.port = kUsbPort;
-  p.languageMonitor = kLanguageMonitor;
-  ASSERT_TRUE(CreatePrinter(p));
+  TestPrinter p = CreateUsbPrinter(L"LM probe printer");
   for (const char* version : {"win98", "nt40"}) {
     device.Reset();
     ASSERT_TRUE(SetProgramWindowsVersion("langmon_monitor_probe.exe", version));
