@@ -213,6 +213,41 @@ TEST_F(InkExports, AlignmentValuesAndRanges) {
   EXPECT_EQ(1, settings[0].bValue);
 }
 
+// Print jobs on several threads report usage while another selects the
+// printer again: every call sees a whole selection and no count is lost.
+constexpr int kThreads = 4, kCalls = 50;
+
+TEST_F(InkExports, CallsFromSeveralThreadsAreSerialised) {
+  struct Work {
+    static DWORD WINAPI Report(void*) {
+      _INKDOTUSAGE usage = {};
+      usage.dwCyan = 1;
+      DWORD failures = 0;
+      for (int i = 0; i < kCalls; ++i)
+        if (!INKCART_UpdateInkUsage(&usage)) ++failures;
+      return failures;
+    }
+    static DWORD WINAPI Reselect(void*) {
+      DWORD failures = 0;
+      for (int i = 0; i < kCalls; ++i)
+        if (!INKCART_SetDefaultDevice(kPrinter)) ++failures;
+      return failures;
+    }
+  };
+  HANDLE threads[kThreads + 1];
+  for (int i = 0; i < kThreads; ++i) threads[i] = CreateThread(nullptr, 0, Work::Report, nullptr, 0, nullptr);
+  threads[kThreads] = CreateThread(nullptr, 0, Work::Reselect, nullptr, 0, nullptr);
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(kThreads + 1, threads, TRUE, 60000));
+  for (HANDLE thread : threads) {
+    DWORD failures = 99;
+    GetExitCodeThread(thread, &failures);
+    EXPECT_EQ(0u, failures);
+    CloseHandle(thread);
+  }
+  EXPECT_EQ(static_cast<DWORD>(kThreads * kCalls), device().dots[0]);
+  EXPECT_EQ(static_cast<DWORD>(kThreads * kCalls), printer().Dword("Cyan Dot Count"));
+}
+
 // Forwarding for a printer shared from another machine, then the server goes away.
 TEST(InkExportsShared, ForwardedWhileTheServerAnswersLocalAfterwards) {
   FakeSpooler spooler;
