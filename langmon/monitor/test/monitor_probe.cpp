@@ -7,6 +7,7 @@
 #include <winspool.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "langmon/monitor/monitor_tables.h"
@@ -66,9 +67,30 @@ int PrintThroughSpooler(const char* printer, bool win9x) {
   return rc;
 }
 
+// Opens the port through the monitor (with the capture monitor as the port
+// monitor) and unloads the monitor with the port still open.
+int UnloadWithOpenPort(const char* portName) {
+  HMODULE monitor = LoadLibraryA("CVTSYMON.dll");
+  HMODULE capture = LoadLibraryA("k940testmon.dll");
+  if (!monitor || !capture) return 40;
+  using Init2 = Monitor2*(WINAPI*)(PMONITORINIT, PHANDLE);
+  MONITORINIT init = {sizeof init};
+  HANDLE monitorHandle = nullptr, captureHandle = nullptr, port = nullptr;
+  Monitor2* table = Proc<Init2>(monitor, "InitializePrintMonitor2")(&init, &monitorHandle);
+  Monitor2* captureTable = Proc<Init2>(capture, "InitializePrintMonitor2")(&init, &captureHandle);
+  if (!table || !captureTable) return 41;
+  wchar_t name[MAX_PATH];
+  MultiByteToWideChar(CP_ACP, 0, portName, -1, name, MAX_PATH);
+  if (!table->pfnOpenPortEx(monitorHandle, captureHandle, name, const_cast<LPWSTR>(L"unload probe"), &port,
+                            captureTable))
+    return 42;
+  return FreeLibrary(monitor) ? 0 : 43;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 2 && strcmp(argv[1], "--unload") == 0) return UnloadWithOpenPort(argv[2]);
   HMODULE m = LoadLibraryA("CVTSYMON.dll");
   if (!m) return 1;
   DWORD version = GetVersion();

@@ -126,6 +126,16 @@ TEST_F(MonitorTest, SecondOpenIsBusyUntilTheFirstCloses) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
+// Unloading the library with a port still open closes the port at its port
+// monitor (before the spooler library is let go).
+TEST_F(MonitorTest, UnloadClosesTheOpenPorts) {
+  DWORD exitCode = 99;
+  std::string command = ProgramFolder() + "langmon_monitor_probe.exe --unload " + std::string(port_.begin(), port_.end());
+  ASSERT_TRUE(RunProgram(command, 30000, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(Log(), "PortClosed\n");
+}
+
 TEST_F(MonitorTest, DevicesOwnPortUsesTheBuiltInPortMonitor) {
   simdevice::Device device(g_deviceFolder);
   device.Reset();
