@@ -12,6 +12,7 @@
 
 #include "backend/cvvjcc32/test/inkcart_double.h"
 #include "backend/cvvjcc32/test/install_file.h"
+#include "backend/cvvjcc32/test/driver_calls.h"
 #include "common/devmode.h"
 #include "device/core/sim_device.h"
 #include "device/printstream/device_hook.h"
@@ -22,20 +23,7 @@ using namespace spooler_testing;
 
 namespace {
 
-struct Context;
-typedef BOOL(WINAPI* LoadDll)(HANDLE, HANDLE, HINSTANCE, const char*, void**, Context**);
-typedef BOOL(WINAPI* OneArg)(Context*);
-typedef BOOL(WINAPI* NewSettingsFn)(Context*, const EXTDEVMODEW*);
-typedef BOOL(WINAPI* ProcessBandFn)(Context*, const BYTE*, DWORD, DWORD*);
-typedef int(WINAPI* AddedFn)(Context*, DWORD, DWORD, void*, DWORD, void*);
 typedef BOOL(WINAPI* DriverDirectoryFn)(LPSTR, LPSTR, DWORD, LPBYTE, DWORD, LPDWORD);
-
-const char kNames[] = "_StartDocument@4\0_BeginPage@4\0_FinishPage@4\0_EndDocument@4\0_NewSettings@8\0_ProcessBand@16\0";
-
-template <typename T>
-T Proc(HMODULE module, const char* name) {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
 
 constexpr DWORD kWidth = 40, kHeight = 30;
 constexpr DWORD kStride = (kWidth * 3 + 3) & ~3u;
@@ -70,7 +58,6 @@ std::vector<BYTE> Band(DWORD firstRow, DWORD rows) {
     }
   return bits;
 }
-
 
 // The job holds `pages` pages, each with the rows PrintPage sent; adds their
 // dots by colour to `total`.
@@ -150,7 +137,7 @@ class EndToEnd : public testing::Test {
     module_ = LoadLibraryA("CVVJcc32.dll");
     ASSERT_NE(module_, nullptr);
     auto load = Proc<LoadDll>(module_, "_LoadDLL@24");
-    ASSERT_TRUE(load(reinterpret_cast<HANDLE>(0x7777), printerHandle_, module_, kNames, table_, &context_));
+    ASSERT_TRUE(load(reinterpret_cast<HANDLE>(0x7777), printerHandle_, module_, kBackEndNames, table_, &context_));
     added_ = Proc<AddedFn>(module_, "_AddedFunction@24");
   }
   void TearDown() override { Close(); }
@@ -158,10 +145,7 @@ class EndToEnd : public testing::Test {
   // removes the printer.
   void Close() {
     if (context_) {
-      struct Virtual {
-        virtual ~Virtual() = default;
-      };
-      delete reinterpret_cast<Virtual*>(context_);
+      DestroyBackEndContext(context_);
       context_ = nullptr;
     }
     if (module_) FreeLibrary(module_);
@@ -217,7 +201,7 @@ class EndToEnd : public testing::Test {
   HANDLE printerHandle_ = nullptr;
   DWORD jobId_ = 0;
   HMODULE module_ = nullptr;
-  Context* context_ = nullptr;
+  BackEndContext* context_ = nullptr;
   void* table_[6] = {};
   AddedFn added_ = nullptr;
 };
@@ -303,17 +287,6 @@ TEST_F(EndToEnd, ACancelledJobStopsTheBands) {
 }  // namespace
 
 namespace {
-
-bool PortListed(const std::wstring& name) {
-  DWORD needed = 0, count = 0;
-  EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buffer(needed + 1);
-  if (!EnumPortsW(nullptr, 1, buffer.data(), needed, &needed, &count)) return false;
-  auto* ports = reinterpret_cast<PORT_INFO_1W*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i)
-    if (name == ports[i].pName) return true;
-  return false;
-}
 
 TEST_F(EndToEnd, ThroughTheUsbPortTheSimulatedDevicePrintsThePage) {
   const std::wstring kUsbPort = L"USB-Corvane_K940";

@@ -5,27 +5,17 @@
 #include <cstring>
 #include <string>
 
+#include "backend/cvvjcc32/test/driver_calls.h"
 #include "common/devmode.h"
 
 namespace {
-
-struct Context;  // opaque to the driver but for its first members
-typedef BOOL(WINAPI* LoadDll)(HANDLE, HANDLE, HINSTANCE, const char*, void**, Context**);
-typedef BOOL(WINAPI* OneArg)(Context*);
-typedef BOOL(WINAPI* NewSettingsFn)(Context*, const EXTDEVMODEW*);
-typedef BOOL(WINAPI* ProcessBandFn)(Context*, const BYTE*, DWORD, DWORD*);
-typedef int(WINAPI* AddedFn)(Context*, DWORD, DWORD, void*, DWORD, void*);
-typedef BOOL(WINAPI* EndJobFn)(void*, BOOL);
-
-// The driver's name list: six names, each ended by a NUL, and an empty name.
-const char kNames[] = "_StartDocument@4\0_BeginPage@4\0_FinishPage@4\0_EndDocument@4\0_NewSettings@8\0_ProcessBand@16\0";
 
 class ExportsTest : public testing::Test {
  protected:
   void SetUp() override {
     module_ = LoadLibraryA("CVVJcc32.dll");
     ASSERT_NE(module_, nullptr);
-    load_ = reinterpret_cast<LoadDll>(reinterpret_cast<void*>(GetProcAddress(module_, "_LoadDLL@24")));
+    load_ = Proc<LoadDll>(module_, "_LoadDLL@24");
     ASSERT_NE(load_, nullptr);
   }
   void TearDown() override {
@@ -34,16 +24,13 @@ class ExportsTest : public testing::Test {
   }
   // The driver destroys the context through its virtual destructor.
   void Destroy() {
-    struct Virtual {
-      virtual ~Virtual() = default;
-    };
-    delete reinterpret_cast<Virtual*>(context_);
+    DestroyBackEndContext(context_);
     context_ = nullptr;
   }
 
   HMODULE module_ = nullptr;
   LoadDll load_ = nullptr;
-  Context* context_ = nullptr;
+  BackEndContext* context_ = nullptr;
   void* table_[6] = {};
 };
 
@@ -52,16 +39,16 @@ TEST_F(ExportsTest, EveryExportResolvesByItsDecoratedName) {
                            "_FinishPage@4", "_EndDocument@4", "_AddedFunction@24", "_IPCStartJob@20",
                            "_IPCStartPage@12", "_IPCOutputBand@16", "_IPCEndPage@4", "_IPCEndJob@8"})
     EXPECT_NE(GetProcAddress(module_, name), nullptr) << name;
-  auto endJob = reinterpret_cast<EndJobFn>(reinterpret_cast<void*>(GetProcAddress(module_, "_IPCEndJob@8")));
+  auto endJob = Proc<EndJobFn>(module_, "_IPCEndJob@8");
   EXPECT_FALSE(endJob(nullptr, FALSE));
 }
 
 TEST_F(ExportsTest, LoadDllFillsTheTableAndKeepsTheDriversHandles) {
   HANDLE hdev = reinterpret_cast<HANDLE>(0x1111);
   HANDLE printer = reinterpret_cast<HANDLE>(0x2222);
-  ASSERT_TRUE(load_(hdev, printer, module_, kNames, table_, &context_));
+  ASSERT_TRUE(load_(hdev, printer, module_, kBackEndNames, table_, &context_));
   ASSERT_NE(context_, nullptr);
-  const char* name = kNames;
+  const char* name = kBackEndNames;
   for (void* entry : table_) {
     EXPECT_EQ(entry, reinterpret_cast<void*>(GetProcAddress(module_, name))) << name;
     name += strlen(name) + 1;
@@ -73,15 +60,15 @@ TEST_F(ExportsTest, LoadDllFillsTheTableAndKeepsTheDriversHandles) {
   EXPECT_EQ(fields[3], module_);
 
   const char missing[] = "_StartDocument@4\0_NoSuchEntry@4\0";
-  Context* other = reinterpret_cast<Context*>(1);
+  BackEndContext* other = reinterpret_cast<BackEndContext*>(1);
   SetLastError(0);
   EXPECT_FALSE(load_(hdev, printer, module_, missing, table_, &other));
   EXPECT_EQ(other, nullptr);
 }
 
 TEST_F(ExportsTest, AddedFunctionCodes) {
-  ASSERT_TRUE(load_(nullptr, nullptr, module_, kNames, table_, &context_));
-  auto added = reinterpret_cast<AddedFn>(reinterpret_cast<void*>(GetProcAddress(module_, "_AddedFunction@24")));
+  ASSERT_TRUE(load_(nullptr, nullptr, module_, kBackEndNames, table_, &context_));
+  auto added = Proc<AddedFn>(module_, "_AddedFunction@24");
   BYTE cancel = 0;
   BYTE* cancelPointer = &cancel;
   DWORD four = 0xAAAAAAAA;
@@ -117,7 +104,7 @@ TEST_F(ExportsTest, AddedFunctionCodes) {
 }
 
 TEST_F(ExportsTest, CallsOutOfOrderFailCleanly) {
-  ASSERT_TRUE(load_(nullptr, nullptr, module_, kNames, table_, &context_));
+  ASSERT_TRUE(load_(nullptr, nullptr, module_, kBackEndNames, table_, &context_));
   auto process = reinterpret_cast<ProcessBandFn>(table_[5]);
   BYTE band[256] = {};
   DWORD consumed = 5;
