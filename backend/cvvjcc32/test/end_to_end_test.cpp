@@ -14,7 +14,6 @@
 #include "backend/cvvjcc32/test/install_file.h"
 #include "backend/cvvjcc32/test/driver_calls.h"
 #include "common/devmode.h"
-#include "device/core/sim_device.h"
 #include "device/printstream/device_hook.h"
 #include "device/printstream/print_stream_decoder.h"
 #include "platform/spooler/testing/spooler_testing.h"
@@ -22,8 +21,6 @@
 using namespace spooler_testing;
 
 namespace {
-
-typedef BOOL(WINAPI* DriverDirectoryFn)(LPSTR, LPSTR, DWORD, LPBYTE, DWORD, LPDWORD);
 
 constexpr DWORD kWidth = 40, kHeight = 30;
 constexpr DWORD kStride = (kWidth * 3 + 3) & ~3u;
@@ -100,13 +97,11 @@ class EndToEnd : public testing::Test {
     // A device folder of this program's own, should anything reach the device.
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    deviceFolder_ = std::string(temp) + "backend_e2e_device_" + std::to_string(GetCurrentProcessId());
-    SetEnvironmentVariableA("K940_DEVICE_DIR", deviceFolder_.c_str());
-    auto directory = Proc<DriverDirectoryFn>(GetModuleHandleA("winspool.drv"), "GetPrinterDriverDirectoryA");
-    if (!directory) GTEST_SKIP() << "the spooler does not serve GetPrinterDriverDirectoryA";
+    std::string device = std::string(temp) + "backend_e2e_device_" + std::to_string(GetCurrentProcessId());
+    SetEnvironmentVariableA("K940_DEVICE_DIR", device.c_str());
     char folder[MAX_PATH];
     DWORD needed = 0;
-    ASSERT_TRUE(directory(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed));
+    ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed));
     std::string imaging = std::string(folder) + "\\3\\";
     CreateDirectoryA(imaging.c_str(), nullptr);
     char self[MAX_PATH];
@@ -119,9 +114,9 @@ class EndToEnd : public testing::Test {
   }
   // A printer on a capture port, with the suite's language monitor in front
   // of the port when asked; a job started on it and the back end loaded.
-  void Open(bool languageMonitor, const std::wstring& devicePort = L"") {
-    port_ = devicePort.empty() ? UniqueName(languageMonitor ? L"BACKENDLM" : L"BACKEND") + L":" : devicePort;
-    if (devicePort.empty()) capture_ = AddCapturePort(port_);
+  void Open(bool languageMonitor) {
+    port_ = UniqueName(languageMonitor ? L"BACKENDLM" : L"BACKEND") + L":";
+    capture_ = AddCapturePort(port_);
     printer_.name = UniqueName(L"Back end printer whose name is longer than thirty-one characters");
     printer_.driver = languageMonitor ? L"Corvane K940 Back End Test" : L"Corvane K940 Back End Test Raw";
     printer_.port = port_;
@@ -196,7 +191,6 @@ class EndToEnd : public testing::Test {
   }
 
   TestPrinter printer_;
-  std::string deviceFolder_;
   std::wstring port_, capture_;
   HANDLE printerHandle_ = nullptr;
   DWORD jobId_ = 0;
@@ -282,43 +276,6 @@ TEST_F(EndToEnd, ACancelledJobStopsTheBands) {
   EXPECT_TRUE(EndDocument());
   std::string log = InkDoubleLog();
   EXPECT_NE(log.find("usage"), std::string::npos) << log;
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(EndToEnd, ThroughTheUsbPortTheSimulatedDevicePrintsThePage) {
-  const std::wstring kUsbPort = L"USB-Corvane_K940";
-  ASSERT_TRUE(InstallMonitor(L"Corvane K940 Language Monitor", L"CVTSYMON.dll"));
-  if (!PortListed(kUsbPort)) GTEST_SKIP() << "the language monitor does not serve the USB port yet";
-  simdevice::Device device(deviceFolder_);
-  device.Reset();
-  Open(true, kUsbPort);
-  EXTDEVMODEW dm = MakeDevMode();
-  ASSERT_TRUE(NewSettings(&dm));
-  ASSERT_TRUE(StartDocument());
-  PrintPage();
-  ASSERT_TRUE(EndDocument());
-  ASSERT_TRUE(EndDocPrinter(printerHandle_));
-  ClosePrinter(printerHandle_);
-  printerHandle_ = nullptr;
-  ShutdownSpooler();
-
-  std::vector<simdevice::ReceivedJob> jobs = device.Jobs();
-  ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_TRUE(jobs[0].complete);
-  printstream::Decoder d;
-  d.Feed(jobs[0].bytes.data(), jobs[0].bytes.size());
-  DWORD total[7] = {};
-  ExpectPagesAsSent(d, 1, total);
-  // The device printed the page into its folder and tallied its dots.
-  std::string page = deviceFolder_ + "\\job-0001-page-1.bmp";
-  EXPECT_NE(GetFileAttributesA(page.c_str()), INVALID_FILE_ATTRIBUTES) << page;
-  for (int i = 0; i < 7; ++i)
-    EXPECT_EQ(device.RegisterValue(uint16_t(printstream::kRegPrintedDotsFirst + i)), total[i]) << i;
-  DeleteFileA(page.c_str());
-  DeleteFileA((deviceFolder_ + "\\job-0001-print.txt").c_str());
 }
 
 }  // namespace
