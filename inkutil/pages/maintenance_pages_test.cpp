@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/ink/ink_records.h"
+#include "common/testing/wine_version.h"
 #include "inkutil/core/testing/fake_spooler.h"
 
 namespace {
@@ -160,4 +161,16 @@ TEST(SystemTestPage, RundllByFullPathAndOnlySafeNames) {
     EXPECT_EQ(0, PrintSystemTestPage(bad, nullptr));
   }
   EXPECT_FALSE(BuildSystemTestPageCommand("K940", false, path, sizeof path, line, 20));  // too long for the buffer
+}
+
+TEST(PagesOnOlderSystems, RawJobFormAndDriverFolderByVersion) {
+  const std::string probe = ProgramFolder() + "inkutil_pages_probe.exe";
+  for (const char* version : {"win98", "nt40"}) {
+    SCOPED_TRACE(version);
+    ASSERT_TRUE(SetProgramWindowsVersion("inkutil_pages_probe.exe", version));
+    DWORD code = 99;
+    ASSERT_TRUE(RunProgram("\"" + probe + "\" " + version, 30000, &code));
+    EXPECT_EQ(0u, code);
+  }
+  EXPECT_TRUE(SetProgramWindowsVersion("inkutil_pages_probe.exe", ""));
 }
