@@ -65,6 +65,8 @@ class MonitorTest : public ::testing::Test {
     file_ = AddCapturePort(port_);
   }
 
+  void TearDown() override { RemoveCapturePort(port_); }
+
   std::string Log() { return ReadFileBytes(file_ + L".log"); }
 
   HMODULE module_ = nullptr, capture_ = nullptr;
@@ -121,6 +123,7 @@ TEST_F(MonitorTest, SecondOpenIsBusyUntilTheFirstCloses) {
   AddCapturePort(unknown);
   ASSERT_TRUE(table_->pfnOpenPortEx(handle_, portMonitorHandle_, unknown.data(), printer.data(), &first, portMonitor_));
   EXPECT_TRUE(table_->pfnClosePort(first));
+  RemoveCapturePort(unknown);
 
   EXPECT_FALSE(table_->pfnOpenPortEx(handle_, portMonitorHandle_, port_.data(), printer.data(), &first, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
@@ -213,6 +216,7 @@ TEST(MonitorThroughSpooler, JobsReachThePortMonitorAndTheMonitorInstallsOnce) {
   ShutdownSpooler();
   EXPECT_EQ(ReadFileBytes(file + L".log"), "PortClosed\n");
   DeletePrinter(p.name);
+  RemoveCapturePort(p.port);
 }
 
 // The port operations on the spooler functions bound by name, run in the
@@ -257,6 +261,7 @@ TEST(PortPrinter, StatusAndJobThroughTheBoundSpooler) {
   EXPECT_EQ(port.printerHandle, nullptr);
   ShutdownSpooler();
   DeletePrinter(p.name);
+  RemoveCapturePort(p.port);
 }
 
 TEST(MonitorThroughSpooler, TheUsbPortIsListedAndPrintsToTheDevice) {

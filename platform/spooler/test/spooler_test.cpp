@@ -21,7 +21,9 @@ class SpoolerTest : public ::testing::Test {
     ASSERT_FALSE(file_.empty());
   }
   void TearDown() override {
+    ShutdownSpooler();
     for (const auto& name : printers_) DeletePrinter(name);
+    RemoveCapturePort(port_);
   }
 
   // A printer on this test's capture port, with or without the capture

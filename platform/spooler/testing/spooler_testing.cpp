@@ -100,6 +100,20 @@ std::wstring AddCapturePort(const std::wstring& port) {
   return file;
 }
 
+void RemoveCapturePort(const std::wstring& port) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kCapturePortsKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  wchar_t file[MAX_PATH + 1] = L"";
+  DWORD size = MAX_PATH * sizeof(wchar_t), type = 0;
+  if (RegQueryValueExW(key, port.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(file), &size) == ERROR_SUCCESS &&
+      type == REG_SZ) {
+    DeleteFileW(file);
+    DeleteFileW((std::wstring(file) + L".log").c_str());
+  }
+  RegDeleteValueW(key, port.c_str());
+  RegCloseKey(key);
+}
+
 std::string ReadFileBytes(const std::wstring& path) {
   std::string out;
   FILE* f = _wfopen(path.c_str(), L"rb");

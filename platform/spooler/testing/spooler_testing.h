@@ -56,6 +56,9 @@ inline constexpr wchar_t kCaptureMonitorDll[] = L"k940testmon.dll";
 bool InstallCaptureMonitor();
 // Adds a capture port and returns the file that receives its data (emptied).
 std::wstring AddCapturePort(const std::wstring& port);
+// Takes a capture port out of the list again and deletes its files (close
+// the printers on it first: ShutdownSpooler).
+void RemoveCapturePort(const std::wstring& port);
 std::string ReadFileBytes(const std::wstring& path);
 
 // Ends what this process hosts: closes the ports and shuts the monitors down
