@@ -154,8 +154,9 @@ void CDIPCInterface::MapSettings() {
   m_JobInfo.color_quality = LookupSetting(kColorQualityTable, colorKey);
   m_JobInfo.half_tone_algorithm = LookupSetting(kHalftoneTable, dm.dmHalftone);
   m_JobInfo.ink_set = GetInkSet(dm.dmPublic.dmColor, dm.dmColorType);
-  // Adjustments: no photo or black-only set means the colour set, with its own
-  // paper handling; transparencies have their own.
+  // Ink set 1 (neither a black nor a photo cartridge on the right) prints
+  // with set 2 and paper type 5 unless the paper type is 3; transparencies
+  // have settings of their own.
   if (m_JobInfo.ink_set == 1) {
     m_JobInfo.ink_set = 2;
     if (m_JobInfo.paper_type != 3) m_JobInfo.paper_type = 5;
