@@ -22,6 +22,9 @@ long InkRpcConnection::Guarded(Call call) {
   long answer = 0;
   DWORD code = 0;
   if (!SehGuard([&] { answer = call(); }, &code)) {
+    // A server that refuses this caller the operation still serves the
+    // others: only a failed server or network gives the link up.
+    if (code == RPC_S_ACCESS_DENIED) return 0;
     TraceMessage("InkRpc: call failed with %lu; the link is given up\n", code);
     m_bFailed = 1;
     return 0;

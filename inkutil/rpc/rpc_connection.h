@@ -46,7 +46,8 @@ class InkRpcConnection {
   void SetEndpointForTests(const char* endpoint) { m_endpoint = endpoint; }
 
   // The forwarded operations. A call that fails in the RPC run time yields 0
-  // and marks the link failed.
+  // and marks the link failed; one the server refuses to this caller yields 0
+  // and leaves the link as it was.
   long OpenServerPrinter(const char* shareName);
   void CloseServerPrinter();
   long InitInkCart(const char* libraryName);

@@ -68,6 +68,12 @@ TEST(InkRpc, RoundTripKeepsTheRecordOverLocalAndTcp) {
     ASSERT_EQ(1, link.GetInkInfo(info));
     for (int i = 0; i < 156; ++i) ASSERT_EQ(static_cast<BYTE>(i * 7 + 3), info[i]) << "byte " << i;
 
+    // A change over TCP comes from an anonymous caller here: refused, and
+    // the link goes on serving reads.
+    const BYTE align[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(std::strcmp(sequence, "ncalrpc") == 0 ? 1 : 0, link.SetAlignmentInfo(align));
+    EXPECT_FALSE(link.Failed());
+
     BYTE settings[2176] = {};
     ASSERT_EQ(1, link.GetAlignmentSettings(settings, 3));
     EXPECT_EQ(2, settings[2 * 272]);
