@@ -102,16 +102,7 @@ class BackEndOnTheDevice : public testing::Test {
       DeletePrinter(printer_.name);
     }
     device_.reset();
-    // The device folder is this program's own: its state, log, jobs and pages go.
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder_ + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-      do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder_ + "\\" + found.cFileName).c_str());
-      } while (FindNextFileA(search, &found));
-      FindClose(search);
-    }
-    RemoveDirectoryA(folder_.c_str());
+    RemoveFolderWithFiles(folder_);  // the device's state, log, jobs and pages
   }
 
   std::string folder_, name_;

@@ -97,8 +97,8 @@ class EndToEnd : public testing::Test {
     // A device folder of this program's own, should anything reach the device.
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
-    std::string device = std::string(temp) + "backend_e2e_device_" + std::to_string(GetCurrentProcessId());
-    SetEnvironmentVariableA("K940_DEVICE_DIR", device.c_str());
+    deviceFolder_ = std::string(temp) + "backend_e2e_device_" + std::to_string(GetCurrentProcessId());
+    SetEnvironmentVariableA("K940_DEVICE_DIR", deviceFolder_.c_str());
     char folder[MAX_PATH];
     DWORD needed = 0;
     ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(folder), sizeof folder, &needed));
@@ -135,7 +135,10 @@ class EndToEnd : public testing::Test {
     ASSERT_TRUE(load(reinterpret_cast<HANDLE>(0x7777), printerHandle_, module_, kBackEndNames, table_, &context_));
     added_ = Proc<AddedFn>(module_, "_AddedFunction@24");
   }
-  void TearDown() override { Close(); }
+  void TearDown() override {
+    Close();
+    if (!deviceFolder_.empty()) RemoveFolderWithFiles(deviceFolder_);
+  }
   // Destroys the back end's context as the driver does, ends the job and
   // removes the printer.
   void Close() {
@@ -191,6 +194,7 @@ class EndToEnd : public testing::Test {
   }
 
   TestPrinter printer_;
+  std::string deviceFolder_;
   std::wstring port_, capture_;
   HANDLE printerHandle_ = nullptr;
   DWORD jobId_ = 0;

@@ -1,4 +1,5 @@
-// Puts a file of the build where a test needs it. Several test programs run
+// Files of the tests. InstallFileIfDifferent puts a file of the build where a
+// test needs it. Several test programs run
 // at once and may load the installed file while another installs it: an
 // equal file is left alone, and a new one replaces the old by a rename.
 #pragma once
@@ -28,4 +29,18 @@ inline bool InstallFileIfDifferent(const std::string& from, const std::string& t
   if (MoveFileExA(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
   DeleteFileA(temp.c_str());
   return ReadWholeFile(to) == wanted;  // another program put the same file there
+}
+
+// Removes a folder of the test's own with the files in it (best effort: a
+// file still open stays).
+inline void RemoveFolderWithFiles(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + found.cFileName).c_str());
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(folder.c_str());
 }
