@@ -56,13 +56,37 @@ BOOL WINAPI PortAdmin2(HANDLE, LPWSTR, HWND, LPWSTR) { return TRUE; }
 
 // ---- the delayed close after a job
 
+// The thread holds its own reference to this library (taken by the starter),
+// so the spooler unloading the monitor within the idle time cannot pull the
+// code out from under it.
 DWORD WINAPI DelayedClose(void* parameter) {
   UsbPort* port = static_cast<UsbPort*>(parameter);
   if (ClockWait(port->jobStartEvent, kIdleCloseMs) == WAIT_TIMEOUT) {
     port->Disconnect();
     ClockSleep(kRetryPauseMs);
   }
+  HMODULE self = nullptr;
+  if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCSTR>(&DelayedClose), &self)) {
+    FreeLibraryAndExitThread(self, 0);
+  }
   return 0;
+}
+
+// Starts the idle-close thread with a reference to this library of its own.
+bool StartDelayedClose(UsbPort* port) {
+  HMODULE self = nullptr;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&DelayedClose),
+                          &self)) {
+    return false;
+  }
+  HANDLE thread = CreateThread(nullptr, 0, DelayedClose, port, 0, nullptr);
+  if (!thread) {
+    FreeLibrary(self);
+    return false;
+  }
+  CloseHandle(thread);
+  return true;
 }
 
 // ---- value exchanges of GetPrinterDataFromPort
@@ -386,10 +410,7 @@ BOOL WINAPI UsbMonEndDocPort(HANDLE handle) {
     if (!port->jobStartEvent) return FALSE;
   }
   ResetEvent(port->jobStartEvent);
-  HANDLE thread = CreateThread(nullptr, 0, DelayedClose, port, 0, nullptr);
-  if (!thread) return FALSE;
-  CloseHandle(thread);
-  return TRUE;
+  return StartDelayedClose(port) ? TRUE : FALSE;
 }
 
 BOOL WINAPI UsbMonClosePort(HANDLE handle) {
