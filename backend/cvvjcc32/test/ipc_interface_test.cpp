@@ -324,6 +324,27 @@ TEST_F(InterfaceTest, PageDelayWaitsBeforeEveryPageButTheFirst) {
   EXPECT_EQ(out_.Decode().Jobs()[0].pages.size(), 3u);
 }
 
+TEST_F(InterfaceTest, WithoutACallbackTheOutputGoesToTheDeviceContext) {
+  // A device context whose driver does not take the private escape: the
+  // output is offered once and dropped, nothing waits.
+  HDC dc = CreateCompatibleDC(nullptr);
+  ASSERT_NE(dc, nullptr);
+  EXTDEVMODE dm = MakeSettings(4, 4, 24);
+  std::unique_ptr<CDIPCInterface> ipc(IPCStartJob(1, dc, &dm, nullptr, nullptr));
+  ASSERT_TRUE(ipc);
+  EXPECT_EQ(ipc->JobInfo().output->callback, &CDIPCInterface::EscapeOutputCallback);
+  EXPECT_EQ(ipc->JobInfo().output->context, ipc.get());
+  ASSERT_TRUE(IPCStartPage(ipc.get(), 0, 0));
+  std::vector<BYTE> bits = Rows24(4, {0x000000});
+  RECT band = {0, 0, 4, 1};
+  ASSERT_TRUE(IPCOutputBand(ipc.get(), &band, bits.data(), TRUE));
+  EXPECT_TRUE(IPCEndPage(ipc.get()));
+  std::vector<BYTE> big(200000, 1);
+  EXPECT_EQ(CDIPCInterface::EscapeOutputCallback(ipc.get(), big.data(), DWORD(big.size())), 0u);
+  End(ipc);
+  DeleteDC(dc);
+}
+
 TEST_F(InterfaceTest, NullInterfaceAndRefusedStarts) {
   RECT band = {0, 0, 1, 1};
   BYTE row[4] = {};
