@@ -157,6 +157,8 @@ class EndToEnd : public testing::Test {
       ShutdownSpooler();
       DeletePrinter(printer_.name);
     }
+    if (!port_.empty()) RemoveCapturePort(port_);
+    port_.clear();
     printer_ = {};
   }
 
