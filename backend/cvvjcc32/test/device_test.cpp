@@ -64,7 +64,6 @@ std::vector<BYTE> PageRows() {
 class BackEndOnTheDevice : public testing::Test {
  protected:
   void SetUp() override {
-    SetEnvironmentVariableA("K940_CLOCK_SCALE", "100");
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
     folder_ = std::string(temp) + "backend_device_" + std::to_string(GetCurrentProcessId());

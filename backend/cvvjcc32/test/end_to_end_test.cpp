@@ -92,8 +92,6 @@ void ExpectPagesAsSent(const printstream::Decoder& d, size_t pages, DWORD total[
 class EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    // Waits inside the back end run a hundred times faster.
-    SetEnvironmentVariableA("K940_CLOCK_SCALE", "100");
     // A device folder of this program's own, should anything reach the device.
     char temp[MAX_PATH];
     GetTempPathA(MAX_PATH, temp);
