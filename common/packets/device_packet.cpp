@@ -253,10 +253,7 @@ void DevicePacket::ExtendedRecord(DevicePacketPort* port, const BYTE* entry, con
 void DevicePacket::ClearStatus(DevicePacketPort* port) {
   if (deviceState == kDeviceStatePaperOut || deviceState == kDeviceStateManualFeed) {
     char title[MAX_PATH] = {};
-    const wchar_t* name = port->PortPrinterName();
-    if (name && WideCharToMultiByte(CP_ACP, 0, name, -1, title, sizeof title, nullptr, nullptr) == 0) {
-      title[sizeof title - 1] = 0;  // too long: the converted part
-    }
+    PrinterMessageTitle(port->PortPrinterName(), title);
     // The paper message has the printer's name as its title and a Retry
     // button; pressing it closes the message as Retry.
     HWND window = nullptr;
@@ -272,6 +269,22 @@ void DevicePacket::ClearStatus(DevicePacketPort* port) {
   lastErrorCode = 0;
   waitingFlag = FALSE;
   SetPrinterStatus(port, PRINTER_STATUS_PRINTING);
+}
+
+void PrinterMessageTitle(const wchar_t* printerName, char (&title)[MAX_PATH]) {
+  title[0] = 0;
+  if (!printerName) return;
+  // A name too long for the title is cut at a whole character (each
+  // character takes at least one byte).
+  int length = lstrlenW(printerName);
+  if (length > MAX_PATH - 1) length = MAX_PATH - 1;
+  for (; length > 0; --length) {
+    int n = WideCharToMultiByte(CP_ACP, 0, printerName, length, title, MAX_PATH - 1, nullptr, nullptr);
+    if (n > 0) {
+      title[n] = 0;
+      return;
+    }
+  }
 }
 
 void DevicePacket::JobEndedByDevice(DevicePacketPort* port) {

@@ -28,6 +28,11 @@ class DevicePacketPort {
   ~DevicePacketPort() = default;
 };
 
+// The title of the printer's own messages: the printer name in the ANSI
+// code page, cut at a whole character to fit. The paper message is shown
+// under it and ClearStatus looks for it, so both must come from here.
+void PrinterMessageTitle(const wchar_t* printerName, char (&title)[MAX_PATH]);
+
 struct DevicePacketRow {
   DWORD key;       // command code in the low 16 bits
   int length;      // > 0 the whole packet; < 0 |length| plus the caller's data

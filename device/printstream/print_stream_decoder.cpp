@@ -25,6 +25,11 @@ bool Decoder::Feed(const void* data, size_t size) {
   buffer_.insert(buffer_.end(), bytes, bytes + size);
   size_t pos = 0;
   while (buffer_.size() - pos >= kRecordHeaderSize) {
+    // The device's end-of-job command between records is not a record.
+    if (memcmp(buffer_.data() + pos, kDeviceJobEnd, sizeof kDeviceJobEnd) == 0) {
+      pos += sizeof kDeviceJobEnd;
+      continue;
+    }
     DWORD head[2];
     memcpy(head, buffer_.data() + pos, sizeof head);
     if (head[1] > kMaxRecordPayload) return Fail("record too long");

@@ -263,6 +263,9 @@ void FreePortRecord(MonitorPort* port) {
   delete port->packet;
   if (port->inputView) UnmapViewOfFile(port->inputView);
   if (port->inputMapping) CloseHandle(port->inputMapping);
+  // The status thread's events live as long as the record.
+  if (port->wakeEvent) CloseHandle(port->wakeEvent);
+  if (port->channelIdleEvent) CloseHandle(port->channelIdleEvent);
   HeapFree(GetProcessHeap(), 0, port);
 }
 

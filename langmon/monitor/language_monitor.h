@@ -113,8 +113,8 @@ class MonitorLock {
   MonitorLock& operator=(const MonitorLock&) = delete;
 };
 
-// Language monitor entries (the job entries and the printer-data entry are
-// in job_entries.cpp).
+// Language monitor entries (the job entries are in job_flow.cpp, the
+// printer-data entry in monitor_commands.cpp).
 BOOL WINAPI LangMonOpenPortEx(HANDLE monitor, HANDLE monitorPort, LPWSTR portName, LPWSTR printerName, PHANDLE handle,
                               Monitor2* portMonitor);
 BOOL WINAPI LangMonOpenPortExA(LPSTR portName, LPSTR printerName, PHANDLE handle, void* portMonitor);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <new>
+#include <iterator>
 #include <vector>
 
 #include "backend/imaging/imaging_library.h"
@@ -142,6 +143,7 @@ int IPCAPI IPCend_job(IPCJobInfo* info) {
   if (!job || !job->jobCreated) return 0;
   printstream::JobEndRecord r = {job->pages};
   AppendRecord(*job, printstream::kTagJobEnd, &r, sizeof r);
+  job->pending.insert(job->pending.end(), std::begin(printstream::kDeviceJobEnd), std::end(printstream::kDeviceJobEnd));
   Flush(*job, info);
   job->jobCreated = false;
   job->pageOpen = false;

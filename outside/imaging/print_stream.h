@@ -26,6 +26,10 @@ inline constexpr DWORD kRecordHeaderSize = 8;  // tag, payload length
 // No record payload is larger: a row of this many pixels packs into less.
 inline constexpr DWORD kMaxRowPixels = 65536;
 inline constexpr DWORD kMaxRecordPayload = 12 + kMaxRowPixels * 3 + kMaxRowPixels / 128 + 1;
+// The device's end-of-job command, which ends every job's data after its
+// job-end record (the language monitor waits for the device's end of a job
+// that ends with it).
+inline constexpr BYTE kDeviceJobEnd[8] = {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
 
 #pragma pack(push, 1)
 // The settings of the job block that a job and each page carry.

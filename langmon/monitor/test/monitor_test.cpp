@@ -157,7 +157,8 @@ TEST_F(MonitorTest, DevicesOwnPortUsesTheBuiltInPortMonitor) {
   EXPECT_TRUE(record->flags & kPortBidirectional);
   EXPECT_TRUE(record->flags & kPortIdRead);
   EXPECT_FALSE(record->flags & kPortPacketDevice);
-  std::string data = "\x1b*job for the device";
+  // Ends with the job trailer, so the job ends normally at the device.
+  std::string data = std::string("\x1b*job for the device\x1b*\x82\0\0\0\0\xac", 28);
   DWORD written = 0;
   ASSERT_TRUE(table_->pfnWritePort(handle, reinterpret_cast<BYTE*>(data.data()), static_cast<DWORD>(data.size()),
                                    &written));
