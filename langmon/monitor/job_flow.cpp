@@ -239,7 +239,10 @@ BOOL WINAPI LangMonWritePort(HANDLE handle, LPBYTE data, DWORD size, LPDWORD wri
         waited = true;
         switch (WaitForDevice(port)) {
           case DeviceWait::kRestSwallowed:
+            // The job was given up meanwhile: its rest is taken, and the
+            // call succeeds as every later write of the job does.
             *written = size;
+            result = TRUE;
             endCall = true;
             break;
           case DeviceWait::kEndCall:
