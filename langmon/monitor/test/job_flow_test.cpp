@@ -220,6 +220,28 @@ TEST_F(JobFlow, CancelOnThePaperMessageGivesTheJobUp) {
   EXPECT_NE(PrintCommands(*device_).find("FI"), std::string::npos);
 }
 
+TEST_F(JobFlow, PortWithoutDeviceAnswersTakesTheDataUnchanged) {
+  // A capture port answers no identification: the data goes as it is,
+  // without packets.
+  ASSERT_TRUE(InstallCaptureMonitor());
+  TestPrinter plain = printer_;
+  plain.name += L" capture";
+  plain.port = UniqueName(L"LMFLOW") + L":";
+  std::wstring file = AddCapturePort(plain.port);
+  ASSERT_TRUE(CreatePrinter(plain));
+  std::string data = Normal(std::string(1500, 'u'));
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(plain.name.data(), &h, nullptr));
+  ASSERT_NE(Start(h), 0u);
+  EXPECT_TRUE(Write(h, data));
+  EXPECT_TRUE(EndDocPrinter(h));
+  ClosePrinter(h);
+  EXPECT_EQ(ReadFileBytes(file), data);
+  ShutdownSpooler();
+  DeletePrinter(plain.name);
+  RemoveCapturePort(plain.port);
+}
+
 // Each refused piece costs the USB port three attempts (a time-out and two
 // retries): 33 refusals are eleven short writes, 36 are twelve.
 TEST_F(JobFlow, ElevenShortWritesAreToleratedTheTwelfthFails) {
