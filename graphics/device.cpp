@@ -32,6 +32,9 @@ bool CDGrxDevice::Init(const EXTDEVMODEW* devmode, HANDLE printer) {
   m_cDocuments = 0;
   m_pBackEndContext = nullptr;
   m_BandSize = {0, 0};
+  m_hWorker = nullptr;
+  m_BandFailed = 0;
+  m_OwnerProcess = GetCurrentProcessId();
   DevInfo()->hpalDefault = nullptr;
   if (!m_DisplayList.Init(this)) return false;
   return CreatePalette();
@@ -249,6 +252,8 @@ HSURF CDGrxDevice::EnableBackEndSurface() {
 
   const DWORD w = GdiInfo()->ulHorzRes, h = GdiInfo()->ulVertRes, bpp = GdiInfo()->cBitsPixel;
   if (w == 0 || h == 0 || (bpp != 1 && bpp != 8 && bpp != 24)) return nullptr;
+  // Bands are handed on without horizontal padding.
+  if (m_DevMode.dmGraphicsBlock.dgPadLeft != 0 || m_DevMode.dmGraphicsBlock.dgPadRight != 0) return nullptr;
   const DWORD rowBytes = RoundUp4((bpp * w + 7) / 8);
   SIZEL size = {static_cast<LONG>(w), static_cast<LONG>(h)};
   m_BandCount = 0;
@@ -334,6 +339,8 @@ HSURF CDGrxDevice::EnableRecordSurface() {
 }
 
 void CDGrxDevice::DisableSurface() {
+  // The hand-off buffer and the event outlive any band worker.
+  WaitForBandWorker();
   if (m_hsurf) EngDeleteSurface(m_hsurf);
   m_hsurf = nullptr;
   m_cbWritten = 0;

@@ -62,6 +62,21 @@ class CDGrxDevice {
   HSURF EnableRecordSurface();
   void DisableSurface();
 
+  // Banding and band hand-off (back-end mode).
+  BOOL CopyBand(SURFOBJ* pso);
+  BOOL MirrorBandRows(SURFOBJ* pso);
+  BOOL SendBlankRowsAbove();
+  BOOL SendBlankRowsBelow();
+  BOOL HandOffBand(SURFOBJ* pso);
+  BOOL IsAborted(SURFOBJ* pso);
+  // Starts the document at the back end at its first page.
+  BOOL StartBackEndDocument();
+  // Waits until no band worker runs; true when every band handed on since
+  // the page began was taken by the back end.
+  bool WaitForBandWorker();
+  // The cancel byte, when one was given and it can be read.
+  bool CancelRequested() const;
+
   GDIINFO* GdiInfo() { return reinterpret_cast<GDIINFO*>(m_DevMode.dmGraphicsBlock.dgGdiInfo); }
   const GDIINFO* GdiInfo() const {
     return reinterpret_cast<const GDIINFO*>(m_DevMode.dmGraphicsBlock.dgGdiInfo);
@@ -103,8 +118,35 @@ class CDGrxDevice {
   BandDataContext* m_pBackEndContext;
   // Band geometry of the engine bitmap (pixels of one band).
   SIZEL m_BandSize;
+  // The running band worker (null when none runs) and whether a worker's
+  // band was refused by the back end since the page began.
+  HANDLE m_hWorker;
+  volatile LONG m_BandFailed;
+  // The process that made the device: only it may name a cancel byte.
+  DWORD m_OwnerProcess;
 };
 
 // Process-wide: the back end's module, loaded once and shared by the devices.
 extern HMODULE g_hBackEnd;
+// Page number (0-based) across the documents of the process.
+extern DWORD g_PageNumber;
+
+// The shared progress block "Global\CV_VJ_Share" that status windows read.
+struct JobProgressBlock {
+  DWORD dwPageCount;
+  DWORD dwCurrentPage;
+  DWORD dwBandCount;
+  DWORD dwCurrentBand;
+  DWORD dwEndDoc;
+  DWORD dwResetRequest;
+};
+static_assert(sizeof(JobProgressBlock) == 24);
+
+extern HANDLE g_hProgressMapping;
+void GrxOpenProgressBlock();
+void GrxCloseProgressBlock();
+// A writable view of the whole block, null when there is no mapping; every
+// view is given back with GrxUnmapProgress.
+JobProgressBlock* GrxMapProgress();
+void GrxUnmapProgress(JobProgressBlock* block);
 void GrxUnloadBackEnd();

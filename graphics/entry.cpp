@@ -43,7 +43,11 @@ static constexpr ULONG kEngineVersion2 = 0x20000;
 static constexpr ULONG kEngineVersion3 = 0x30000;
 static constexpr ULONG kHooksOfVersion2 = 26;
 
-extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+extern "C" BOOL WINAPI DllEntryPoint(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) GrxOpenProgressBlock();
+  else if (reason == DLL_PROCESS_DETACH) GrxCloseProgressBlock();
+  return TRUE;
+}
 
 extern "C" BOOL WINAPI DrvEnableDriver(ULONG iEngineVersion, ULONG cj, DRVENABLEDATA* pded) {
   if (iEngineVersion < kEngineVersion2 || cj < sizeof(DRVENABLEDATA) || !pded) return FALSE;

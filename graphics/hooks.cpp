@@ -16,8 +16,23 @@ static bool OnDeviceSurface(SURFOBJ* pso) { return pso && pso->dhsurf != nullptr
 
 // ---------------------------------------------------------------- documents and pages
 
+static void FillBitmap(CDGrxDevice* device, SURFOBJ* pso) {
+  if (pso->pvBits && pso->cjBits) GrxFill(pso->pvBits, device->m_FillByte, pso->cjBits);
+}
+
 BOOL WINAPI DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
   CDGrxDevice* device = DeviceOf(pso);
+  if (device->BackEndMode()) {
+    if (JobProgressBlock* block = GrxMapProgress()) {
+      if (block->dwEndDoc == 1) {
+        block->dwCurrentPage = 0;
+        block->dwBandCount = 0;
+        block->dwCurrentBand = 0;
+        block->dwEndDoc = 0;
+      }
+      GrxUnmapProgress(block);
+    }
+  }
   if (!OnDeviceSurface(pso)) {
     device->m_bDocStarted = FALSE;
     if (device->m_BackEnd.NewSettings)
@@ -37,6 +52,21 @@ BOOL WINAPI DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD dwJobId) {
 
 BOOL WINAPI DrvStartPage(SURFOBJ* pso) {
   CDGrxDevice* device = DeviceOf(pso);
+  if (device->BackEndMode()) {
+    bool reset = false;
+    if (JobProgressBlock* block = GrxMapProgress()) {
+      block->dwBandCount = device->m_BandCount == 0 ? 1 : 0;
+      block->dwCurrentPage = g_PageNumber;
+      block->dwCurrentBand = 0;
+      if (block->dwResetRequest != 0) {
+        block->dwBandCount = 0;
+        block->dwResetRequest = 0;
+        reset = true;
+      }
+      GrxUnmapProgress(block);
+    }
+    if (!reset) g_PageNumber += 1;
+  }
   if (OnDeviceSurface(pso)) {
     device->m_ColorFlags = static_cast<BYTE>((device->m_ColorFlags & 3) | kColorBlackWhiteOnly);
     DWORD* counters = device->PageCounters();
@@ -46,13 +76,22 @@ BOOL WINAPI DrvStartPage(SURFOBJ* pso) {
     counters[CDGrxDevice::kVectorDrawn] = 0;
     return device->m_DisplayList.BeginPage();
   }
-  if (pso->pvBits && pso->cjBits) GrxFill(pso->pvBits, device->m_FillByte, pso->cjBits);
+  FillBitmap(device, pso);
+  return TRUE;
+}
+
+static BOOL FinishBackEndPage(CDGrxDevice* device) {
+  if (device->m_BackEnd.FinishPage && !device->m_BackEnd.FinishPage(device->m_pBackEndContext)) return FALSE;
   return TRUE;
 }
 
 BOOL WINAPI DrvSendPage(SURFOBJ* pso) {
   CDGrxDevice* device = DeviceOf(pso);
   if (OnDeviceSurface(pso)) {
+    // A stroke-and-fill still waiting for its stroke belongs to this page:
+    // it is dropped, never completed on a later page.
+    device->m_PendingFill = kNoColor;
+    device->m_PendingStrokeColor = kNoColor;
     DWORD* counters = device->PageCounters();
     DWORD raster = counters[CDGrxDevice::kRasterArea];
     if (raster >= counters[CDGrxDevice::kPageArea] / 8 ||
@@ -60,16 +99,38 @@ BOOL WINAPI DrvSendPage(SURFOBJ* pso) {
       device->m_ColorFlags |= kColorRasterPage;
     return device->m_DisplayList.EndPage(device->m_ColorFlags);
   }
-  return TRUE;
+  if (!device->IsAborted(pso)) {
+    if (!device->StartBackEndDocument()) return FALSE;
+    if (device->m_BackEnd.BeginPage && !device->m_BackEnd.BeginPage(device->m_pBackEndContext)) return FALSE;
+    if (!device->SendBlankRowsAbove()) return FALSE;
+    if (device->m_DevMode.dmColorBlock.dcMirror) device->MirrorBandRows(pso);
+    SetEvent(device->m_hBandEvent);
+    device->CopyBand(pso);
+    if (!device->HandOffBand(pso) || !device->SendBlankRowsBelow()) return FALSE;
+  }
+  return FinishBackEndPage(device);
 }
 
 BOOL WINAPI DrvStartBanding(SURFOBJ* pso, POINTL* pptl) {
   CDGrxDevice* device = DeviceOf(pso);
-  if (pso->pvBits && pso->cjBits) GrxFill(pso->pvBits, device->m_FillByte, pso->cjBits);
+  if (device->m_BandCount != 0) {
+    if (JobProgressBlock* block = GrxMapProgress()) {
+      block->dwBandCount = device->m_BandCount;
+      GrxUnmapProgress(block);
+    }
+    // No worker of this page runs yet: the first band must not wait.
+    device->WaitForBandWorker();
+    device->m_BandFailed = 0;
+    SetEvent(device->m_hBandEvent);
+  }
+  FillBitmap(device, pso);
+  device->m_CurrentBand = 0;
+  if (!device->StartBackEndDocument()) return FALSE;
+  if (device->m_BackEnd.BeginPage && !device->m_BackEnd.BeginPage(device->m_pBackEndContext)) return FALSE;
+  if (!device->SendBlankRowsAbove()) return FALSE;
   POINTL origin = {0, 0};
   if (device->m_DevMode.dmColorBlock.dcMirror && device->Landscape())
     origin.x = static_cast<LONG>(device->GdiInfo()->ulHorzRes) - device->m_BandSize.cx;
-  device->m_CurrentBand = 0;
   device->m_BandOrigin = origin;
   *pptl = origin;
   return TRUE;
@@ -77,13 +138,38 @@ BOOL WINAPI DrvStartBanding(SURFOBJ* pso, POINTL* pptl) {
 
 BOOL WINAPI DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
   CDGrxDevice* device = DeviceOf(pso);
-  device->m_CurrentBand += 1;
-  if (device->m_CurrentBand >= device->m_BandCount) {
-    device->m_BandOrigin = {-1, -1};
-    *pptl = device->m_BandOrigin;
-    return TRUE;
+  if (JobProgressBlock* block = GrxMapProgress()) {
+    block->dwCurrentBand = device->m_CurrentBand;
+    GrxUnmapProgress(block);
   }
-  if (pso->pvBits && pso->cjBits) GrxFill(pso->pvBits, device->m_FillByte, pso->cjBits);
+  const POINTL done = {-1, -1};
+  if (device->IsAborted(pso)) {
+    // A worker of the previous band may still run: the page ends after it.
+    device->WaitForBandWorker();
+    device->m_BandOrigin = done;
+    *pptl = done;
+    return FinishBackEndPage(device);
+  }
+  if (device->m_DevMode.dmColorBlock.dcMirror) device->MirrorBandRows(pso);
+  device->CopyBand(pso);
+  // A band the back end refused fails the page: no band is lost unseen.
+  if (device->m_BandFailed || !device->HandOffBand(pso)) {
+    device->WaitForBandWorker();
+    device->m_BandOrigin = done;
+    *pptl = done;
+    return FALSE;
+  }
+  device->m_CurrentBand += 1;
+  if (device->m_CurrentBand >= device->m_BandCount || device->IsAborted(pso)) {
+    device->m_BandOrigin = done;
+    *pptl = done;
+    // The last band's worker ends before the page does, whatever the rows
+    // below.
+    if (!device->WaitForBandWorker()) return FALSE;
+    if (!device->SendBlankRowsBelow()) return FALSE;
+    return FinishBackEndPage(device);
+  }
+  FillBitmap(device, pso);
   POINTL origin = {0, 0};
   const LONG band = static_cast<LONG>(device->m_CurrentBand);
   if (!device->Landscape()) {
@@ -101,7 +187,15 @@ BOOL WINAPI DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
 
 BOOL WINAPI DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   CDGrxDevice* device = DeviceOf(pso);
+  if (device->BackEndMode()) {
+    if (JobProgressBlock* block = GrxMapProgress()) {
+      block->dwEndDoc = 1;
+      GrxUnmapProgress(block);
+    }
+    g_PageNumber = 0;
+  }
   if (OnDeviceSurface(pso)) return device->m_DisplayList.EndDocument((fl & ED_ABORTDOC) ? TRUE : FALSE);
+  device->WaitForBandWorker();
   BOOL ok = TRUE;
   if (device->m_BackEnd.EndDocument && !device->m_BackEnd.EndDocument(device->m_pBackEndContext)) ok = FALSE;
   device->m_bDocStarted = FALSE;
@@ -110,15 +204,22 @@ BOOL WINAPI DrvEndDoc(SURFOBJ* pso, FLONG fl) {
 
 // ---------------------------------------------------------------- escapes
 
+static ULONG RefuseEscape() {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return 0xFFFFFFFF;
+}
+
 ULONG WINAPI DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
-  if (!pso) return 0;
+  if (!pso || !pso->dhpdev) return 0;
   CDGrxDevice* device = DeviceOf(pso);
+  // An output size without an output buffer would have us (or the back end)
+  // write through a null pointer.
+  if (cjOut != 0 && !pvOut) return RefuseEscape();
   switch (iEsc) {
     case 0x44000000:
-      if (cjIn < 4 || !pvIn) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0xFFFFFFFF;
-      }
+      // The cancel byte is an address in the caller's process: only the
+      // process that made the device may name one.
+      if (cjIn < 4 || !pvIn || GetCurrentProcessId() != device->m_OwnerProcess) return RefuseEscape();
       device->m_pCancelFlag = *static_cast<BYTE**>(pvIn);
       if (device->BackEndMode() && device->m_BackEnd.AddedFunction)
         device->m_BackEnd.AddedFunction(device->m_pBackEndContext, iEsc, 4, &device->m_pCancelFlag, 0, nullptr);
