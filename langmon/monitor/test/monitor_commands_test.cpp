@@ -16,12 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "common/clock.h"
 #include "common/string_library.h"
 #include "langmon/monitor/language_monitor.h"
 #include "langmon/monitor/test/flow_testing.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
 using namespace flow_testing;
+
+// The language monitor linked into this program (beside the CVTSYMON.dll it
+// loads), for settings the spooler cannot give it.
+extern "C" Monitor2* WINAPI LangMonInitialize2000(PMONITORINIT init, PHANDLE monitorHandle);
 
 namespace {
 
@@ -510,6 +515,59 @@ TEST_F(ScriptedPort, DamagedRepliesAndInputBlocks) {
     EXPECT_LE(fake_.data.size(), 4092u);
     EXPECT_EQ(fake_.data.size() >= 252, count >= 252);
   }
+}
+
+// A device that answers the job end but keeps its end status at "not yet":
+// the job's end gives up after the error time-out, and meanwhile the
+// monitor lock stays free for the other ports.
+TEST(LinkedMonitor, JobEndWaitIsBoundedAndLeavesOtherPortsAlone) {
+  ScaledClock clock(20);
+  SetClock(&clock);
+  static MONITORINIT init{sizeof(MONITORINIT)};
+  HANDLE monitor = nullptr;
+  Monitor2* table = LangMonInitialize2000(&init, &monitor);
+  ASSERT_NE(table, nullptr);
+  Monitor().errorTimeout = 20000;  // 1 s of real time
+  FakePortMonitor fake;
+  g_fake = &fake;
+  fake.replyTo = [](const Bytes& request) -> Bytes {
+    int code = request[4] | request[5] << 8;
+    if (code == 0x205) return {0xA5, 0x00, 0x05, 0x40, 0x05, 0x02, 0x00, 0x00};  // not yet
+    return {0xA5, 0x00, 0x03, 0x40, request[4], request[5]};
+  };
+  Monitor2 fakeTable = FakeTable();
+  std::wstring printer = L"Linked monitor", name = L"K940SLOW:", other = L"K940OTHER:";
+  HANDLE port = nullptr;
+  ASSERT_TRUE(table->pfnOpenPortEx(monitor, nullptr, name.data(), printer.data(), &port, &fakeTable));
+  DOC_INFO_1W doc = {const_cast<LPWSTR>(L"slow"), nullptr, const_cast<LPWSTR>(L"RAW")};
+  ASSERT_TRUE(table->pfnStartDocPort(port, printer.data(), 0, 1, reinterpret_cast<BYTE*>(&doc)));
+  std::string data = std::string(100, 'z') + std::string("\x1b*\x82\0\0\0\0\xac", 8);
+  DWORD written = 0;
+  ASSERT_TRUE(table->pfnWritePort(port, reinterpret_cast<BYTE*>(data.data()), DWORD(data.size()), &written));
+
+  DWORD start = GetTickCount();
+  std::atomic<DWORD> ended{0};
+  std::thread end([&] {
+    table->pfnEndDocPort(port);
+    ended = GetTickCount() - start;
+  });
+  Sleep(200);
+  // Another port opens and closes while the first waits for its device.
+  DWORD before = GetTickCount();
+  HANDLE second = nullptr;
+  ASSERT_TRUE(table->pfnOpenPortEx(monitor, nullptr, other.data(), printer.data(), &second, &fakeTable));
+  ASSERT_TRUE(table->pfnClosePort(second));
+  EXPECT_LT(GetTickCount() - before, 300u);
+  EXPECT_EQ(ended.load(), 0u);  // still waiting
+  end.join();
+  EXPECT_GE(ended.load(), 900u);
+  EXPECT_LT(ended.load(), 5000u);
+  int queries = 0;
+  for (const Bytes& p : fake.packets) queries += (p[4] | p[5] << 8) == 0x205;
+  EXPECT_GT(queries, 10);
+  table->pfnClosePort(port);
+  g_fake = nullptr;
+  SetClock(nullptr);
 }
 
 }  // namespace
