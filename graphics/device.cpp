@@ -34,6 +34,7 @@ bool CDGrxDevice::Init(const EXTDEVMODEW* devmode, HANDLE printer) {
   m_BandSize = {0, 0};
   m_hWorker = nullptr;
   m_BandFailed = 0;
+  m_bContextTakenOver = FALSE;
   m_OwnerProcess = GetCurrentProcessId();
   DevInfo()->hpalDefault = nullptr;
   if (!m_DisplayList.Init(this)) return false;
@@ -192,7 +193,14 @@ BOOL CDGrxDevice::LoadBackEnd() {
     HMODULE module = m_pBackEndContext->m_hModule;
     m_BackEnd.AddedFunction = reinterpret_cast<decltype(m_BackEnd.AddedFunction)>(
         reinterpret_cast<void*>(GetProcAddress(module, "_AddedFunction@24")));
-    return BindBackEndEntries(module, &m_BackEnd) ? TRUE : FALSE;
+    if (!BindBackEndEntries(module, &m_BackEnd)) return FALSE;
+    // A context taken over from the device a reset replaced still refers to
+    // that device's settings, which go away with it: it gets this device's.
+    if (m_bContextTakenOver) {
+      m_bContextTakenOver = FALSE;
+      if (m_BackEnd.NewSettings && !m_BackEnd.NewSettings(m_pBackEndContext, &m_DevMode)) return FALSE;
+    }
+    return TRUE;
   }
   HMODULE module = LoadBackEndModule(m_hdev, m_hPrinter);
   if (!module) return FALSE;
@@ -232,9 +240,10 @@ void CDGrxDevice::TakeOver(CDGrxDevice* older) {
   // this document.
   m_cDocuments = older->m_cDocuments;
   // The back end's context holds the open job of the document.
-  if (!m_pBackEndContext) {
+  if (!m_pBackEndContext && older->m_pBackEndContext) {
     m_pBackEndContext = older->m_pBackEndContext;
     older->m_pBackEndContext = nullptr;
+    m_bContextTakenOver = TRUE;
   }
 }
 

@@ -124,6 +124,8 @@ class CDGrxDevice {
   volatile LONG m_BandFailed;
   // The process that made the device: only it may name a cancel byte.
   DWORD m_OwnerProcess;
+  // The back-end context came from the device a reset replaced.
+  BOOL m_bContextTakenOver;
 };
 
 // Process-wide: the back end's module, loaded once and shared by the devices.

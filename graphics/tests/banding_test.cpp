@@ -248,6 +248,31 @@ TEST_F(Banding, LastBandEndsBeforeThePageWithoutRowsBelow) {
   ASSERT_TRUE(HostEndDoc(device, 0));
 }
 
+TEST_F(Banding, ResetHandsTheBackEndTheNewSettings) {
+  HostDevice* device = Device(MakeDevMode(40, 30, 24, 16777216, true), 960);
+  Reset();
+  ASSERT_TRUE(HostStartDoc(device, L"reset", 1));
+  ASSERT_TRUE(HostPrintPage(device, kItems, 3));
+  EXTDEVMODEW landscape = MakeDevMode(40, 30, 24, 16777216, true, true);
+  HostDevice* fresh = HostResetDevice(device, reinterpret_cast<const DEVMODEW*>(&landscape));
+  ASSERT_NE(fresh, nullptr);
+  devices_.erase(std::find(devices_.begin(), devices_.end(), device));
+  devices_.push_back(fresh);
+  ASSERT_TRUE(HostPrintPage(fresh, kItems, 3));
+  ASSERT_TRUE(HostEndDoc(fresh, 0));
+  auto calls = Export<RecordedCallsFunction>(L"RecordingBackEnd.dll", "RecordedBackEndCalls")();
+  std::vector<std::string> names = Calls();
+  // The old device's settings go with it: the back end is given the new
+  // device's before the next page, and the document goes on.
+  auto second = std::find(names.begin() + 1, names.end(), "settings");
+  ASSERT_NE(second, names.end());
+  EXPECT_EQ(*(second - 1), "finishpage");
+  EXPECT_EQ(*(second + 1), "beginpage");
+  EXPECT_EQ(std::count(names.begin(), names.end(), "startdoc"), 1);
+  EXPECT_EQ(names.back(), "enddoc");
+  EXPECT_EQ(calls->calls[second - names.begin()].devmode, &reinterpret_cast<CDGrxDevice*>(HostPdev(fresh))->m_DevMode);
+}
+
 // ---------------------------------------------------------------- progress block
 
 struct ProgressView {
