@@ -201,6 +201,9 @@ BOOL WINAPI LangMonWritePort(HANDLE handle, LPBYTE data, DWORD size, LPDWORD wri
     ClearPortFlags(port, kPortFirstWritePending);
     SetPortFlags(port, kPortJobDataWritten | kPortPrinting);
     SetRecordPrinterStatus(port, PRINTER_STATUS_PRINTING);
+    // The status thread may have gone to wait without a limit before the
+    // job was printing: woken, it polls the device every second from now.
+    WakeStatusThread(port);
   }
   bool paced = IsPacedPort(port);
   int shortWrites = 0;
