@@ -104,6 +104,32 @@ class BackEndOnTheDevice : public testing::Test {
     RemoveFolderWithFiles(folder_);  // the device's state, log, jobs and pages
   }
 
+  // One page printed the way the graphics driver drives the back end.
+  void PrintOnePage(const std::vector<BYTE>& rows) {
+    HANDLE printer = nullptr;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer_.name.c_str()), &printer, nullptr));
+    DOC_INFO_1W doc = {const_cast<LPWSTR>(L"Back end device job"), nullptr, const_cast<LPWSTR>(L"RAW")};
+    ASSERT_NE(StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc)), 0u);
+    HMODULE module = LoadLibraryA("CVVJcc32.dll");
+    ASSERT_NE(module, nullptr);
+    void* table[6] = {};
+    BackEndContext* context = nullptr;
+    ASSERT_TRUE(Proc<LoadDll>(module, "_LoadDLL@24")(reinterpret_cast<HANDLE>(1), printer, module, kBackEndNames, table,
+                                                      &context));
+    ASSERT_TRUE(reinterpret_cast<NewSettingsFn>(table[4])(context, &devMode_));
+    ASSERT_TRUE(reinterpret_cast<OneArg>(table[0])(context));
+    ASSERT_TRUE(reinterpret_cast<OneArg>(table[1])(context));
+    DWORD consumed = 0;
+    ASSERT_TRUE(reinterpret_cast<ProcessBandFn>(table[5])(context, rows.data(), DWORD(rows.size()), &consumed));
+    ASSERT_TRUE(reinterpret_cast<OneArg>(table[2])(context));
+    ASSERT_TRUE(reinterpret_cast<OneArg>(table[3])(context));
+    DestroyBackEndContext(context);
+    ASSERT_TRUE(EndDocPrinter(printer));
+    ClosePrinter(printer);
+    FreeLibrary(module);
+    ShutdownSpooler();
+  }
+
   std::string folder_, name_;
   std::unique_ptr<simdevice::Device> device_;
   EXTDEVMODEW devMode_ = {};
@@ -111,30 +137,8 @@ class BackEndOnTheDevice : public testing::Test {
 };
 
 TEST_F(BackEndOnTheDevice, TheDevicePrintsThePageAsTheRowsSent) {
-  HANDLE printer = nullptr;
-  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer_.name.c_str()), &printer, nullptr));
-  DOC_INFO_1W doc = {const_cast<LPWSTR>(L"Back end device job"), nullptr, const_cast<LPWSTR>(L"RAW")};
-  ASSERT_NE(StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc)), 0u);
-  HMODULE module = LoadLibraryA("CVVJcc32.dll");
-  ASSERT_NE(module, nullptr);
-  void* table[6] = {};
-  BackEndContext* context = nullptr;
-  ASSERT_TRUE(Proc<LoadDll>(module, "_LoadDLL@24")(reinterpret_cast<HANDLE>(1), printer, module, kBackEndNames, table,
-                                                    &context));
-  ASSERT_TRUE(reinterpret_cast<NewSettingsFn>(table[4])(context, &devMode_));
-  ASSERT_TRUE(reinterpret_cast<OneArg>(table[0])(context));
-  ASSERT_TRUE(reinterpret_cast<OneArg>(table[1])(context));
   std::vector<BYTE> rows = PageRows();
-  DWORD consumed = 0;
-  ASSERT_TRUE(reinterpret_cast<ProcessBandFn>(table[5])(context, rows.data(), DWORD(rows.size()), &consumed));
-  ASSERT_TRUE(reinterpret_cast<OneArg>(table[2])(context));
-  ASSERT_TRUE(reinterpret_cast<OneArg>(table[3])(context));
-  DestroyBackEndContext(context);
-  ASSERT_TRUE(EndDocPrinter(printer));
-  ClosePrinter(printer);
-  FreeLibrary(module);
-  ShutdownSpooler();
-
+  PrintOnePage(rows);
   std::vector<simdevice::ReceivedJob> jobs = device_->Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_TRUE(jobs[0].complete);
@@ -166,6 +170,50 @@ TEST_F(BackEndOnTheDevice, TheDevicePrintsThePageAsTheRowsSent) {
     EXPECT_EQ(device_->RegisterValue(uint16_t(printstream::kRegPrintedDotsFirst + i)), colours[i]) << i;
   std::string image = folder_ + "\\job-0001-page-1.bmp";
   EXPECT_NE(GetFileAttributesA(image.c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(BackEndOnTheDevice, TheJobTakesTheInstalledCartridgesAndReportsItsDots) {
+  // The user installs a colour cartridge on the left and a photo cartridge on
+  // the right; the alignment the job should carry is what the ink library reads.
+  ASSERT_EQ(1, INKCART_SetDefaultDevice(name_.c_str()));
+  ASSERT_EQ(1, INKCART_ReplaceInkCartridge(0, INKCART_TYPE_COLOR_B, 1));
+  ASSERT_EQ(1, INKCART_ReplaceInkCartridge(1, INKCART_TYPE_PHOTO, 1));
+  _ALIGNINFO align = {};
+  ASSERT_EQ(1, INKCART_GetAlignmentInfo(&align));
+  INKCART_SetDefaultDevice(nullptr);
+
+  PrintOnePage(PageRows());
+
+  std::vector<simdevice::ReceivedJob> jobs = device_->Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  printstream::Decoder d;
+  d.Feed(jobs[0].bytes.data(), jobs[0].bytes.size());
+  ASSERT_TRUE(d.Finish()) << d.Error();
+  ASSERT_EQ(d.Jobs().size(), 1u);
+  const printstream::DecodedJob& job = d.Jobs()[0];
+  EXPECT_EQ(job.header.settings.ink_set, 3u);
+  const BYTE* a = reinterpret_cast<const BYTE*>(&align);
+  const BYTE photoOrder[6] = {a[4], a[5], a[9], a[8], a[9], a[8]};
+  EXPECT_EQ(0, memcmp(job.header.alignment, photoOrder, 6));
+  ASSERT_EQ(job.pages.size(), 1u);
+  uint32_t colours[7];
+  printstream::PageDotsByColour(job.pages[0], colours);
+  EXPECT_GT(colours[4], 0u);  // photo cyan
+  EXPECT_GT(colours[5], 0u);  // photo magenta
+  EXPECT_GT(colours[6], 0u);  // photo black
+  EXPECT_EQ(colours[3], 0u);  // no black ink in this set
+  // The job's dots went to the ink library: its stored counts of the new
+  // cartridges (read without asking the device, which is busy printing when
+  // the job's usage arrives) are what the device printed.
+  ASSERT_EQ(1, INKCART_SetDefaultDevice(name_.c_str()));
+  _INKINFO ink = {};
+  ASSERT_EQ(1, INKCART_GetCachedInkInfo(&ink));
+  INKCART_SetDefaultDevice(nullptr);
+  const uint32_t used[7] = {ink.aCart[0].aColor[0].dwUsed, ink.aCart[0].aColor[1].dwUsed,
+                            ink.aCart[0].aColor[2].dwUsed, 0,
+                            ink.aCart[1].aColor[0].dwUsed, ink.aCart[1].aColor[1].dwUsed,
+                            ink.aCart[1].aColor[2].dwUsed};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(used[i], colours[i]) << i;
 }
 
 }  // namespace
