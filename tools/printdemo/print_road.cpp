@@ -1,0 +1,231 @@
+#include "tools/printdemo/print_road.h"
+
+#include <winspool.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/spooler/testing/spooler_testing.h"
+
+namespace printroad {
+
+namespace {
+
+constexpr wchar_t kUsbPort[] = L"USB-Corvane_K940";
+constexpr wchar_t kMonitor[] = L"Corvane K940 Language Monitor";
+constexpr wchar_t kDriverName[] = L"Corvane K940 Print Road";
+
+std::string Folder(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
+
+std::string ProgramFolder() {
+  char self[MAX_PATH];
+  return Folder(std::string(self, GetModuleFileNameA(nullptr, self, MAX_PATH)));
+}
+
+bool CopyIfDifferent(const std::string& from, const std::string& to) {
+  // A library already loaded by someone else cannot be replaced: keep it
+  // when it is the same size.
+  WIN32_FILE_ATTRIBUTE_DATA a, b;
+  if (GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &a) &&
+      GetFileAttributesExA(to.c_str(), GetFileExInfoStandard, &b) && a.nFileSizeLow == b.nFileSizeLow &&
+      CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0)
+    return true;
+  return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
+}
+
+bool PortListed(const std::wstring& name) {
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed + 1);
+  if (!EnumPortsW(nullptr, 1, buffer.data(), needed, &needed, &count)) return false;
+  auto* ports = reinterpret_cast<PORT_INFO_1W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (name == ports[i].pName) return true;
+  return false;
+}
+
+// Takes away the pages of earlier runs, so the folder shows this run's.
+void RemovePagePictures(const std::string& folder) {
+  for (const char* pattern : {"job-*-page-*.bmp", "job-*-print.txt"}) {
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    do DeleteFileA((folder + "\\" + found.cFileName).c_str());
+    while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+}
+
+using Escape = ULONG(APIENTRY*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
+
+bool SameGeometry(const EXTDEVMODEW& a, const EXTDEVMODEW& b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+void RemoveFolder(const std::string& folder) {
+  WIN32_FIND_DATAA found;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (find != INVALID_HANDLE_VALUE) {
+    do DeleteFileA((folder + "\\" + found.cFileName).c_str());
+    while (FindNextFileA(find, &found));
+    FindClose(find);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+EXTDEVMODEW DevMode(ULONG width, ULONG height, ULONG dpi, ULONG bpp, bool landscape) {
+  EXTDEVMODEW dm = {};
+  dm.dmPublic.dmSize = kExtDevModeWPublicSize;
+  dm.dmPublic.dmDriverExtra = kExtDevModeWDriverExtra;
+  dm.dmPublic.dmOrientation = landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  dm.dmPublic.dmPaperSize = DMPAPER_A4;
+  dm.dmPublic.dmColor = bpp == 1 ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
+  dm.dmPublic.dmMediaType = 1;
+  dm.dmPublic.dmPrintQuality = static_cast<short>(dpi);
+  dm.dmPublic.dmYResolution = static_cast<short>(dpi);
+  dm.dmEngineId[0] = 'Z';
+  dm.dmEngineId[1] = '8';
+  dm.dmGraphicsBlock.dgSize = sizeof(DevGraphicsBlock);
+  dm.dmGraphicsBlock.dgFlags = kGraphicsBackEndBanding;
+  auto* gdi = reinterpret_cast<GDIINFO*>(dm.dmGraphicsBlock.dgGdiInfo);
+  gdi->ulVersion = 0x5000;
+  gdi->ulTechnology = DT_RASPRINTER;
+  gdi->ulHorzRes = landscape ? height : width;
+  gdi->ulVertRes = landscape ? width : height;
+  gdi->cBitsPixel = bpp;
+  gdi->cPlanes = 1;
+  gdi->ulNumColors = bpp == 24 ? 16777216 : bpp == 8 ? 256 : 2;
+  gdi->ulLogPixelsX = gdi->ulLogPixelsY = dpi;
+  dm.dmColorBlock.dcSize = sizeof(DevColorBlock);
+  return dm;
+}
+
+Road::~Road() { Close(); }
+
+bool Road::Open(const std::string& deviceFolder, DWORD bandSize, std::string* error) {
+  using namespace spooler_testing;
+  CreateDirectoryA(deviceFolder.c_str(), nullptr);
+  SetEnvironmentVariableA(simdevice::kDeviceDirVariable, deviceFolder.c_str());
+  device_ = std::make_unique<simdevice::Device>(deviceFolder);
+  device_->Reset();
+  RemovePagePictures(deviceFolder);
+
+  if (!InstallMonitor(kMonitor, L"CVTSYMON.dll")) return *error = "the language monitor CVTSYMON.dll does not install", false;
+  if (!PortListed(kUsbPort)) return *error = "the language monitor does not serve the USB port", false;
+
+  // The imaging libraries where the back end looks for them.
+  char drivers[MAX_PATH];
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), MAX_PATH, &needed))
+    return *error = "no printer driver folder", false;
+  std::string imaging = std::string(drivers) + "\\3\\";
+  CreateDirectoryA(imaging.c_str(), nullptr);
+  const std::string bin = ProgramFolder();
+  for (const char* name : {"qzvjicur.dll", "qzvjclr.dll"})
+    if (!CopyIfDifferent(bin + name, imaging + name)) return *error = std::string("cannot install ") + name, false;
+
+  // The printer: the back end is found beside the graphics driver's folder.
+  TestPrinter printer;
+  printer.name = UniqueName(L"Corvane K940 print road");
+  printer.driver = kDriverName;
+  printer.port = kUsbPort;
+  printer.languageMonitor = kMonitor;
+  printer.languageMonitorDll = L"CVTSYMON.dll";
+  printer.attributes = PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  printer.data.push_back(PrinterValue::String(L"BandDataProcessor", L"..\\CVVJcc32.dll"));
+  if (bandSize) printer.data.push_back(PrinterValue::Dword(L"BandSize", bandSize));
+  EXTDEVMODEW dm = DevMode(2480, 3508, 300, 24, false);
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(&dm);
+  printer.devMode.assign(bytes, bytes + sizeof dm);
+  if (!CreatePrinter(printer)) return *error = "the spooler does not create the printer", false;
+  printerName_ = printer.name;
+  printerNameA_.assign(printerName_.begin(), printerName_.end());
+
+  driver_ = HostLoadDriver((std::wstring(bin.begin(), bin.end()) + L"grxtest\\TsyGrxNT.dll").c_str(), 0x30000);
+  if (!driver_) return *error = "the graphics driver does not load", false;
+  return true;
+}
+
+bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* result, std::string* error) {
+  *result = {};
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(printerName_.c_str()), &printer, nullptr))
+    return *error = "the printer does not open", false;
+  const auto start = std::chrono::steady_clock::now();
+  const int jobsBefore = device_->JobCount();
+  DOC_INFO_1W doc = {const_cast<LPWSTR>(title), nullptr, const_cast<LPWSTR>(L"RAW")};
+  DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc));
+  bool ok = job != 0;
+  if (!ok) *error = "the spooler does not start the job";
+
+  HostDevice* device = nullptr;
+  auto escape = reinterpret_cast<Escape>(reinterpret_cast<void*>(HostDriverEntry(driver_, INDEX_DrvEscape)));
+  for (size_t i = 0; ok && i < pages.size(); ++i) {
+    const Page& page = pages[i];
+    if (!device) {
+      device = HostEnableDevice(driver_, reinterpret_cast<const DEVMODEW*>(&page.devmode), printer, sizeof(GDIINFO),
+                                sizeof(DEVINFO));
+      if (!device || !HostEnableSurface(device)) {
+        *error = "the graphics driver refuses the device or its surface";
+        ok = false;
+        break;
+      }
+      if (!HostStartDoc(device, title, job)) {
+        *error = "the driver does not start the document";
+        ok = false;
+        break;
+      }
+    } else if (!SameGeometry(page.devmode, pages[i - 1].devmode)) {
+      HostDevice* fresh = HostResetDevice(device, reinterpret_cast<const DEVMODEW*>(&page.devmode));
+      if (!fresh) {
+        *error = "the driver refuses the reset to the next page's settings";
+        ok = false;
+        break;
+      }
+      device = fresh;
+    }
+    if (!HostPrintPage(device, page.items.data(), static_cast<ULONG>(page.items.size()))) {
+      *error = "page " + std::to_string(i + 1) + " failed in the driver or the back end";
+      ok = false;
+      break;
+    }
+    DWORD bands = 0;
+    escape(HostSurface(device), 0x44000002, 0, nullptr, 4, &bands);
+    result->bands += bands ? static_cast<int>(bands) : 1;
+    result->pages += 1;
+  }
+  if (device) {
+    if (!HostEndDoc(device, ok ? 0 : ED_ABORTDOC) && ok) {
+      *error = "the driver does not end the document";
+      ok = false;
+    }
+    HostDisableDevice(device);
+  }
+  if (job) EndDocPrinter(printer);
+  ClosePrinter(printer);
+  // The monitor lets go of the device's channels when the printer closes.
+  spooler_testing::ShutdownSpooler();
+  result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (!ok) return false;
+
+  std::vector<simdevice::ReceivedJob> jobs = device_->Jobs();
+  if (static_cast<int>(jobs.size()) <= jobsBefore) return *error = "the device received no job", false;
+  const simdevice::ReceivedJob& received = jobs.back();
+  result->deviceJob = received.number;
+  result->bytesToDevice = received.bytes.size();
+  if (!received.complete) return *error = "the device's job was cut short", false;
+  return true;
+}
+
+void Road::Close() {
+  if (driver_) HostUnloadDriver(driver_);
+  driver_ = nullptr;
+  if (!printerName_.empty()) {
+    spooler_testing::ShutdownSpooler();
+    spooler_testing::DeletePrinter(printerName_);
+  }
+  printerName_.clear();
+  device_.reset();
+}
+
+}  // namespace printroad

@@ -1,0 +1,63 @@
+// The whole NT print road in one process: the graphics engine stand-in plays
+// the NT graphics driver TsyGrxNT in back-end mode, which hands its bands to
+// CVVJcc32 and the imaging library stand-in; the print data goes through the
+// spooler stand-in, the language monitor CVTSYMON and its USB port monitor,
+// and the device-channel stand-in to the simulated K940, which prints each
+// page as a picture into its folder. Used by the demonstration, its test and
+// the benchmark; never shipped.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/devmode.h"
+#include "device/core/sim_device.h"
+#include "platform/engine/engine_host.h"
+
+namespace printroad {
+
+struct Page {
+  EXTDEVMODEW devmode;
+  std::vector<HostPageItem> items;
+};
+
+struct Result {
+  int pages = 0;
+  int bands = 0;              // bands handed to the back end (a page in one piece counts 1)
+  size_t bytesToDevice = 0;   // print data the device received
+  double seconds = 0;         // from the document's start to the device's last page
+  int deviceJob = 0;          // the device's number of the job
+};
+
+// Deletes a device folder with the files in it.
+void RemoveFolder(const std::string& folder);
+
+// A device mode for an A4 page (or any size) in back-end mode.
+EXTDEVMODEW DevMode(ULONG width, ULONG height, ULONG dpi, ULONG bpp, bool landscape);
+
+class Road {
+ public:
+  ~Road();
+  // Sets up the device in deviceFolder, the language monitor, the imaging
+  // libraries and a printer on the USB port; bandSize 0 keeps the default.
+  bool Open(const std::string& deviceFolder, DWORD bandSize, std::string* error);
+  // Prints the pages as one document; a page whose device mode differs from
+  // the previous one's is reached by a reset of the device.
+  bool Print(const std::vector<Page>& pages, const wchar_t* title, Result* result, std::string* error);
+  // Closes the printer and takes it away again.
+  void Close();
+
+  simdevice::Device& Device() { return *device_; }
+  const std::string& PrinterName() const { return printerNameA_; }
+
+ private:
+  std::unique_ptr<simdevice::Device> device_;
+  std::wstring printerName_;
+  std::string printerNameA_;
+  HostDriver* driver_ = nullptr;
+};
+
+}  // namespace printroad

@@ -1,0 +1,83 @@
+// The demonstration: prints the sample document of two A4 pages through the
+// whole NT print road to the simulated K940 and tells what happened.
+//   printdemo.exe <output folder>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/inkcart/inkcart_client.h"
+#include "tools/printdemo/print_road.h"
+#include "tools/printdemo/sample_document.h"
+
+namespace {
+
+const char* ColourName(INKCART_COLOR c) {
+  switch (c) {
+    case INKCART_COLOR_BLACK: return "black";
+    case INKCART_COLOR_CYAN: return "cyan";
+    case INKCART_COLOR_MAGENTA: return "magenta";
+    case INKCART_COLOR_YELLOW: return "yellow";
+    case INKCART_COLOR_PHOTO_CYAN: return "photo cyan";
+    case INKCART_COLOR_PHOTO_MAGENTA: return "photo magenta";
+    case INKCART_COLOR_PHOTO_BLACK: return "photo black";
+    default: return "?";
+  }
+}
+
+void PrintInkLevels(const std::string& printer) {
+  _INKINFO info = {};
+  INKCART_SetDefaultDevice(printer.c_str());
+  if (!INKCART_GetInkInfo(&info)) {
+    std::printf("  ink levels:      not readable (INKCART_GetInkInfo failed)\n");
+    return;
+  }
+  std::printf("  ink levels:\n   ");
+  for (int s = 0; s < info.nCartridges && s < kInkSlotCount; ++s) {
+    const _INKCARTINFO& cart = info.aCart[s];
+    for (int c = 0; c < cart.nColors && c < 3; ++c) {
+      const _INKCOLORINFO& ink = cart.aColor[c];
+      double left = ink.dwCapacity ? 100.0 * (ink.dwCapacity - std::min(ink.dwUsed, ink.dwCapacity)) / ink.dwCapacity : 0;
+      std::printf("   %s %.2f%% left (%lu dots used)\n", ColourName(ink.eColor), left, static_cast<unsigned long>(ink.dwUsed));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: printdemo <output folder>\n");
+    return 2;
+  }
+  const std::string folder = argv[1];
+  std::printf("Printing the sample document (two A4 pages at 300 dpi, 24-bit colour)\n");
+  printroad::Road road;
+  std::string error;
+  if (!road.Open(folder, 0, &error)) {
+    std::fprintf(stderr, "printdemo: %s\n", error.c_str());
+    return 1;
+  }
+  printroad::SampleDocument document(300);
+  printroad::Result result;
+  if (!road.Print(document.Pages(), L"Corvane K940 sample document", &result, &error)) {
+    std::fprintf(stderr, "printdemo: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("Done. The device printed:\n");
+  for (int page = 1; page <= result.pages; ++page) {
+    char name[64];
+    std::snprintf(name, sizeof name, "job-%04d-page-%d.bmp", result.deviceJob, page);
+    std::string path = folder + "\\" + name;
+    bool there = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    std::printf("  %s%s\n", name, there ? "" : " (missing!)");
+  }
+  std::printf("Summary:\n");
+  std::printf("  pages:           %d\n", result.pages);
+  std::printf("  bands:           %d\n", result.bands);
+  std::printf("  bytes to device: %zu\n", result.bytesToDevice);
+  std::printf("  time taken:      %.1f s\n", result.seconds);
+  PrintInkLevels(road.PrinterName());
+  road.Close();
+  return 0;
+}

@@ -1,0 +1,82 @@
+// The print road of the demonstration on small pages: what the simulated
+// device printed is what was drawn, portrait and landscape, in bands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "device/printstream/print_stream_decoder.h"
+#include "tools/printdemo/print_road.h"
+
+namespace {
+
+constexpr LONG kWidth = 96, kHeight = 64;  // the application's page, as drawn
+
+HostPageItem Fill(LONG l, LONG t, LONG r, LONG b, COLORREF c) {
+  HostPageItem item = {};
+  item.kind = kHostFill;
+  item.rect = {l, t, r, b};
+  item.color = c;
+  return item;
+}
+
+const std::vector<HostPageItem> kItems = {
+    Fill(4, 2, 50, 30, RGB(200, 30, 60)),  Fill(30, 20, 90, 40, RGB(0, 120, 255)),
+    Fill(0, 50, 96, 52, RGB(0, 0, 0)),     Fill(70, 0, 73, 64, RGB(255, 255, 0)),
+    Fill(10, 44, 11, 63, RGB(10, 200, 90)),
+};
+
+// Blue, green, red of the drawn page at (x, y).
+DWORD Drawn(LONG x, LONG y) {
+  COLORREF c = RGB(255, 255, 255);
+  for (const HostPageItem& i : kItems)
+    if (x >= i.rect.left && x < i.rect.right && y >= i.rect.top && y < i.rect.bottom) c = i.color;
+  return GetBValue(c) | GetGValue(c) << 8 | GetRValue(c) << 16;
+}
+
+TEST(PrintRoad, TheDevicePrintsWhatWasDrawn) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string folder = std::string(temp) + "printroad_" + std::to_string(GetCurrentProcessId());
+  printroad::Road road;
+  std::string error;
+  // A band budget of 12 rows of 288 bytes, or 16 columns of 192 bytes.
+  ASSERT_TRUE(road.Open(folder, 3456, &error)) << error;
+  printroad::Page portrait{printroad::DevMode(kWidth, kHeight, 300, 24, false), kItems};
+  printroad::Page landscape{printroad::DevMode(kHeight, kWidth, 300, 24, true), kItems};
+  printroad::Result result;
+  ASSERT_TRUE(road.Print({portrait, landscape}, L"print road test", &result, &error)) << error;
+  EXPECT_EQ(result.pages, 2);
+  EXPECT_EQ(result.bands, 6 + 6);  // 64 rows in 6 bands; 96 columns in 6 strips
+  EXPECT_GT(result.bytesToDevice, 0u);
+
+  std::vector<simdevice::ReceivedJob> jobs = road.Device().Jobs();
+  ASSERT_FALSE(jobs.empty());
+  printstream::Decoder decoder;
+  decoder.Feed(jobs.back().bytes.data(), jobs.back().bytes.size());
+  ASSERT_TRUE(decoder.Finish()) << decoder.Error();
+  ASSERT_EQ(decoder.Jobs().size(), 1u);
+  const printstream::DecodedJob& job = decoder.Jobs()[0];
+  ASSERT_EQ(job.pages.size(), 2u);
+  for (int p = 0; p < 2; ++p) {
+    const printstream::DecodedPage& page = job.pages[p];
+    // The device page: portrait as drawn; landscape turned, its left edge at
+    // the top and its top edge at the device page's right edge.
+    const LONG rows = p == 0 ? kHeight : kWidth, columns = p == 0 ? kWidth : kHeight;
+    EXPECT_LE(page.height, DWORD(rows)) << p;
+    for (LONG y = 0; y < rows; ++y)
+      for (LONG x = 0; x < columns; ++x) {
+        BYTE px[3];
+        page.Pixel(x, y, px);
+        const DWORD expected = p == 0 ? Drawn(x, y) : Drawn(y, kHeight - 1 - x);
+        ASSERT_EQ(DWORD(px[0] | px[1] << 8 | px[2] << 16), expected) << "page " << p + 1 << " x " << x << " y " << y;
+      }
+  }
+  char picture[64];
+  snprintf(picture, sizeof picture, "\\job-%04d-page-2.bmp", result.deviceJob);
+  EXPECT_NE(GetFileAttributesA((folder + picture).c_str()), INVALID_FILE_ATTRIBUTES);
+  road.Close();
+  printroad::RemoveFolder(folder);  // the device's folder goes again
+}
+
+}  // namespace

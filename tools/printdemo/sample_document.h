@@ -1,0 +1,33 @@
+// The sample document of the demonstration: an A4 portrait page with text,
+// lines, shapes and a photograph-like colour picture, and an A4 landscape
+// page.
+#pragma once
+
+#include <vector>
+
+#include "tools/printdemo/print_road.h"
+
+namespace printroad {
+
+class SampleDocument {
+ public:
+  // dpi 300 or 600.
+  explicit SampleDocument(ULONG dpi);
+  ~SampleDocument();
+  SampleDocument(const SampleDocument&) = delete;
+  SampleDocument& operator=(const SampleDocument&) = delete;
+
+  // Only the portrait page (the benchmark's page).
+  std::vector<Page> FirstPage() const { return {pages_[0]}; }
+  const std::vector<Page>& Pages() const { return pages_; }
+
+ private:
+  FONTOBJ* Font(int height, int weight, bool italic, const wchar_t* face);
+  SURFOBJ* Photograph(LONG cx, LONG cy);
+
+  std::vector<Page> pages_;
+  std::vector<void*> objects_;
+  std::vector<std::wstring*> texts_;
+};
+
+}  // namespace printroad
