@@ -7,6 +7,7 @@
 #include "graphics/device.h"
 #include "graphics/grx_runtime.h"
 #include "graphics/hooks.h"
+#include "graphics/record_hooks.h"
 
 BOOL GrxRealizeBrush(CDGrxDevice* device, BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, XLATEOBJ* pxlo,
                      ULONG iHatch);
@@ -358,8 +359,11 @@ BOOL WINAPI DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOB
     DWORD sourceId = 0, clip = 0;
     if (!list.AddBitmap(psoSrc, psoDest, pxlo, &sourceId)) return FALSE;
     if (!list.ResolveClip(pco, &clip)) return FALSE;
-    if (psoSrc->iBitmapFormat != BMF_1BPP)
-      device->PageCounters()[CDGrxDevice::kRasterArea] += static_cast<DWORD>(RectArea(*prclDest));
+    // A 24-bit source counts as a picture only when its diagonal shows
+    // colour; a source of any other depth but 1 bit counts whole.
+    const bool raster = psoSrc->iBitmapFormat == BMF_24BPP ? DiagonalShowsColour(psoSrc)
+                                                         : psoSrc->iBitmapFormat != BMF_1BPP;
+    if (raster) device->PageCounters()[CDGrxDevice::kRasterArea] += static_cast<DWORD>(RectArea(*prclDest));
     CDDisplayRecord r(DLR_BITBLT);
     r.Put32(clip);
     r.Put32(0xCC);
@@ -369,52 +373,105 @@ BOOL WINAPI DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOB
     r.PutPoint(pptlSrc ? *pptlSrc : POINTL{0, 0});
     return r.Write(device);
   }
-  if (psoSrc && OnDeviceSurface(psoSrc)) return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+  if (psoSrc && OnDeviceSurface(psoSrc)) {
+    if (pco) return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+    // Nothing to read back from the device surface: the target shows the
+    // paper.
+    if (!psoDest || !psoDest->pvScan0 || !prclDest) return TRUE;
+    CDGrxDevice* device = DeviceOf(psoSrc);
+    const LONG bytes = psoDest->iBitmapFormat == BMF_24BPP ? 3 : 1;
+    for (LONG y = prclDest->top; y < prclDest->bottom; ++y) {
+      BYTE* row = static_cast<BYTE*>(psoDest->pvScan0) + y * psoDest->lDelta;
+      GrxFill(row + prclDest->left * bytes, device->m_FillByte,
+              static_cast<DWORD>((prclDest->right - prclDest->left) * bytes));
+    }
+    return TRUE;
+  }
   return TRUE;
 }
 
 BOOL WINAPI DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
                           COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
-                          POINTL* pptlMask, ULONG) {
+                          POINTL* pptlMask, ULONG iMode) {
   if (!OnDeviceSurface(psoDest))
     return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
                          COLORONCOLOR);
-  return FALSE;
+  return RecordStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, prclDest, prclSrc, iMode);
 }
 
 BOOL WINAPI DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
                        RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   CDGrxDevice* device = DeviceOf(pso);
   device->PageCounters()[CDGrxDevice::kTextDrawn] = 1;
-  if (!OnDeviceSurface(pso))
-    return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
-  return FALSE;
+  if (OnDeviceSurface(pso)) return RecordTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque);
+  if (pstro) {
+    // A background reaching past 16 bits of width is cut to them, or to the
+    // clip rectangle's right edge when that lies within.
+    RECTL& bk = pstro->rclBkGround;
+    if (static_cast<ULONG>(bk.right) > 0xFFFF) {
+      const LONG cut = bk.right & 0xFFFF;
+      bk.right = (pco && pco->iDComplexity == DC_RECT && pco->rclBounds.right >= cut) ? pco->rclBounds.right : cut;
+    }
+  }
+  return EngTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
 }
 
-// Record forms that the display list does not take yet answer FALSE, so
-// that the engine breaks the call down into simpler ones.
-BOOL WINAPI DrvFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX, FLONG) { return FALSE; }
-BOOL WINAPI DrvStrokePath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
-  return FALSE;
+BOOL WINAPI DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                        FLONG flOptions) {
+  if (!OnDeviceSurface(pso)) return FALSE;
+  return RecordFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
 }
-BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ*, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
-                                 POINTL*, MIX, FLONG) {
-  return FALSE;
+
+BOOL WINAPI DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                          POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
+  if (!OnDeviceSurface(pso)) return FALSE;
+  return RecordStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
 }
-BOOL WINAPI DrvLineTo(SURFOBJ*, CLIPOBJ*, BRUSHOBJ*, LONG, LONG, LONG, LONG, RECTL*, MIX) { return FALSE; }
-BOOL WINAPI DrvPlgBlt(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, POINTFIX*,
-                      RECTL*, POINTL*, ULONG) {
-  return FALSE;
+
+BOOL WINAPI DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                                 LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                                 FLONG flOptions) {
+  if (!OnDeviceSurface(pso)) return FALSE;
+  return RecordStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+                                 flOptions);
 }
-BOOL WINAPI DrvAlphaBlend(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, BLENDOBJ*) { return FALSE; }
-BOOL WINAPI DrvGradientFill(SURFOBJ*, CLIPOBJ*, XLATEOBJ*, TRIVERTEX*, ULONG, PVOID, ULONG, RECTL*, POINTL*,
-                            ULONG) {
-  return FALSE;
+
+BOOL WINAPI DrvLineTo(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, LONG x1, LONG y1, LONG x2, LONG y2,
+                      RECTL* prclBounds, MIX mix) {
+  if (!OnDeviceSurface(pso)) return FALSE;
+  return RecordLineTo(pso, pco, pbo, x1, y1, x2, y2, prclBounds, mix);
 }
-BOOL WINAPI DrvTransparentBlt(SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, RECTL*, ULONG, ULONG) {
-  return FALSE;
+
+BOOL WINAPI DrvPlgBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMsk, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                      COLORADJUSTMENT* pca, POINTL*, POINTFIX* pptfx, RECTL* prcl, POINTL* pptl, ULONG iMode) {
+  if (!OnDeviceSurface(psoTrg)) return FALSE;
+  return RecordPlgBlt(psoTrg, psoSrc, psoMsk, pco, pxlo, pca, pptfx, prcl, pptl, iMode);
 }
-BOOL WINAPI DrvStretchBltROP(SURFOBJ*, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, COLORADJUSTMENT*, POINTL*, RECTL*,
-                             RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
-  return FALSE;
+
+BOOL WINAPI DrvAlphaBlend(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                          RECTL* prclSrc, BLENDOBJ* pBlendObj) {
+  if (!OnDeviceSurface(psoDest) || !pBlendObj) return FALSE;
+  DWORD blend;
+  GrxCopy(&blend, &pBlendObj->BlendFunction, 4);
+  return RecordSourceBlend(DLR_ALPHABLEND, psoDest, psoSrc, pco, pxlo, prclDest, prclSrc, blend);
+}
+
+BOOL WINAPI DrvGradientFill(SURFOBJ* psoDest, CLIPOBJ* pco, XLATEOBJ*, TRIVERTEX* pVertex, ULONG nVertex,
+                            PVOID pMesh, ULONG nMesh, RECTL*, POINTL* pptlDitherOrg, ULONG ulMode) {
+  if (!OnDeviceSurface(psoDest)) return FALSE;
+  return RecordGradientFill(psoDest, pco, pVertex, nVertex, pMesh, nMesh, pptlDitherOrg, ulMode);
+}
+
+BOOL WINAPI DrvTransparentBlt(SURFOBJ* psoDst, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDst,
+                              RECTL* prclSrc, ULONG iTransColor, ULONG) {
+  if (!OnDeviceSurface(psoDst)) return FALSE;
+  return RecordSourceBlend(DLR_TRANSPARENTBLT, psoDst, psoSrc, pco, pxlo, prclDst, prclSrc, iTransColor);
+}
+
+BOOL WINAPI DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                             COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                             POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
+  if (!OnDeviceSurface(psoDest)) return FALSE;
+  return RecordStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode,
+                             pbo, rop4);
 }

@@ -2,6 +2,9 @@
 // the tests' own reader of the stream.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
 #include "graphics/device.h"
 #include "graphics/grx_runtime.h"
 #include "graphics/hooks.h"
@@ -658,3 +661,254 @@ TEST(RecordMode, EngineRealizesBrushesThroughTheDriver) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- drawing hooks of record mode
+
+namespace {
+
+// A path of the engine: the outline of a glyph.
+struct GlyphPath {
+  GlyphPath() {
+    LOGFONTW lf = {};
+    lf.lfHeight = -60;
+    wcscpy(lf.lfFaceName, L"Tahoma");
+    font = HostCreateFont(&lf, 0, FM_INFO_RETURNS_OUTLINES, 81);
+    str = HostCreateString(font, L"O", {0, 60}, 0, TRUE);
+    GLYPHDATA* gd = nullptr;
+    HGLYPH hg = str->pgp[0].hg;
+    if (FONTOBJ_cGetGlyphs(font, FO_PATHOBJ, 1, &hg, reinterpret_cast<PVOID*>(&gd)) == 1 && gd) path = gd->gdf.ppo;
+  }
+  ~GlyphPath() {
+    HostFreeObject(str);
+    HostFreeObject(font);
+  }
+  FONTOBJ* font = nullptr;
+  STROBJ* str = nullptr;
+  PATHOBJ* path = nullptr;
+};
+
+size_t CountOf(const ParsedStream& s, BYTE type) { return s.OfType(type).size(); }
+
+}  // namespace
+
+TEST_F(Writer, DeferredStrokeAndFillIsOneRecord) {
+  GlyphPath p;
+  ASSERT_NE(p.path, nullptr);
+  BRUSHOBJ* stroke = HostCreateSolidBrush(0x0000FF);
+  BRUSHOBJ* fill = HostCreateSolidBrush(0x00FF00);
+  LINEATTRS deferred = {}, plain = {};
+  deferred.fl = 4;
+  POINTL origin = {3, 4};
+  ASSERT_TRUE(StartDoc());
+  ASSERT_TRUE(StartPage());
+  ASSERT_TRUE(DrvStrokeAndFillPath(&surface_, p.path, nullptr, nullptr, stroke, &deferred, fill, &origin, 0x0D0D,
+                                   FP_WINDINGMODE));
+  ASSERT_TRUE(DrvStrokePath(&surface_, p.path, nullptr, nullptr, stroke, nullptr, &plain, 0x0D0D));
+  // One pending at the page's end is dropped there: the next page's stroke
+  // is a stroke alone.
+  ASSERT_TRUE(DrvStrokeAndFillPath(&surface_, p.path, nullptr, nullptr, stroke, &deferred, fill, &origin, 0x0D0D, 0));
+  ASSERT_TRUE(SendPage());
+  ASSERT_TRUE(StartPage());
+  ASSERT_TRUE(DrvStrokePath(&surface_, p.path, nullptr, nullptr, stroke, nullptr, &plain, 0x0D0D));
+  ASSERT_TRUE(SendPage());
+  ASSERT_TRUE(EndDoc());
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  auto both = s.OfType(DLR_STROKEANDFILLPATH);
+  auto strokes = s.OfType(DLR_STROKEPATH);
+  ASSERT_EQ(both.size(), 1u);
+  ASSERT_EQ(strokes.size(), 1u);
+  EXPECT_GT(strokes[0]->offset, both[0]->offset);
+  EXPECT_EQ(both[0]->Dword(0), 0xFF0000u) << "stroke brush";
+  EXPECT_EQ(both[0]->Dword(4), 0xFF0000u) << "extra colour: the deferred stroke's";
+  EXPECT_EQ(both[0]->Dword(8), 0x00FF00u) << "fill brush";
+  EXPECT_EQ(both[0]->Dword(20), 3u) << "brush origin of the deferred call";
+  EXPECT_EQ(both[0]->body[28], 1) << "winding";
+  EXPECT_EQ(strokes[0]->Dword(4), kNoColor) << "nothing carried over from the earlier page";
+  // The path goes nested at the end: its own head, the flags and the curves.
+  const ParsedRecord* r = strokes[0];
+  DWORD at = 48 + 1;  // line attributes without styles, then no transform
+  EXPECT_EQ(r->body[48], 0) << "no transform for a cosmetic line";
+  EXPECT_EQ(r->size - 5 - at, r->Dword(at)) << "nested path ends the record";
+  EXPECT_EQ(r->body[at + 4], DLR_PATH);
+  HostFreeObject(stroke);
+  HostFreeObject(fill);
+}
+
+TEST_F(Writer, RasterPageRules) {
+  GlyphPath p;
+  ASSERT_NE(p.path, nullptr);
+  SURFOBJ* source = HostCreateBitmap(8, 8, BMF_8BPP, TRUE);
+  BRUSHOBJ* black = HostCreateSolidBrush(0);
+  struct Case {
+    const char* name;
+    LONG side;    // a square blit of this side, 0 for none
+    bool vector;  // a filled path besides
+    bool raster;
+  } cases[] = {
+      {"an eighth of the page in pictures", 995, true, true},  // 990,025 of 7,920,000
+      {"a small picture alone", 10, false, true},
+      {"a small picture with drawing", 10, true, false},
+      {"drawing only", 0, true, false},
+      {"empty page", 0, false, false},
+  };
+  ASSERT_TRUE(StartDoc());
+  for (const Case& c : cases) {
+    ASSERT_TRUE(StartPage());
+    if (c.side) {
+      RECTL r = {0, 0, c.side, c.side};
+      POINTL at = {0, 0};
+      ASSERT_TRUE(DrvBitBlt(&surface_, source, nullptr, nullptr, nullptr, &r, &at, nullptr, nullptr, nullptr, 0xCCCC));
+    }
+    if (c.vector) {
+      POINTL origin = {0, 0};
+      ASSERT_TRUE(DrvFillPath(&surface_, p.path, nullptr, black, &origin, 0x0D0D, FP_ALTERNATEMODE));
+    }
+    ASSERT_TRUE(SendPage());
+  }
+  ASSERT_TRUE(EndDoc());
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  auto flags = s.OfType(DLR_PAGEFLAGS);
+  ASSERT_EQ(flags.size(), 1u);
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ((flags[0]->body[8 + i] & kColorRasterPage) != 0, cases[i].raster) << cases[i].name;
+  HostFreeObject(source);
+  HostFreeObject(black);
+}
+
+TEST_F(Writer, CopyBitsCountsColourPicturesOnly) {
+  struct Case {
+    const char* name;
+    DWORD diagonal[3];  // colours along the diagonal, 0xRRGGBB
+    bool counted;
+  } cases[] = {
+      {"black and white", {0x000000, 0xFFFFFF, 0x000000}, false},
+      {"red, green, blue", {0xFF0000, 0x00FF00, 0x0000FF}, true},
+  };
+  ASSERT_TRUE(StartDoc());
+  ASSERT_TRUE(StartPage());
+  for (const Case& c : cases) {
+    SURFOBJ* source = HostCreateBitmap(5, 5, BMF_24BPP, TRUE);
+    const DWORD stride = (5 * 3 + 3) & ~3u;
+    for (int i = 0; i < 3; ++i) memcpy(static_cast<BYTE*>(source->pvBits) + i * stride + i * 3, &c.diagonal[i], 3);
+    device_->PageCounters()[CDGrxDevice::kRasterArea] = 0;
+    RECTL target = {0, 0, 40, 30};
+    POINTL at = {0, 0};
+    ASSERT_TRUE(DrvCopyBits(&surface_, source, nullptr, nullptr, &target, &at));
+    EXPECT_EQ(device_->PageCounters()[CDGrxDevice::kRasterArea], c.counted ? 1200u : 0u) << c.name;
+    HostFreeObject(source);
+  }
+}
+
+TEST_F(Writer, TextInsideItsClipIsRecordedWithoutClip) {
+  LOGFONTW lf = {};
+  lf.lfHeight = -40;
+  wcscpy(lf.lfFaceName, L"Tahoma");
+  FONTOBJ* font = HostCreateFont(&lf, 0, FM_INFO_RETURNS_BITMAPS, 91);
+  STROBJ* str = HostCreateString(font, L"Text", {100, 100}, 0, TRUE);
+  BRUSHOBJ* fore = HostCreateSolidBrush(0);
+  struct Case {
+    RECTL clip;
+    bool none;
+  } cases[] = {{{0, 0, 2000, 2000}, true}, {{0, 0, 120, 2000}, false}};
+  ASSERT_TRUE(StartDoc());
+  ASSERT_TRUE(StartPage());
+  for (const Case& c : cases) {
+    CLIPOBJ* clip = HostCreateClip(DC_RECT, &c.clip, 1, 0);
+    ASSERT_TRUE(DrvTextOut(&surface_, str, font, clip, nullptr, nullptr, fore, nullptr, nullptr, 0x0D0D));
+    HostFreeObject(clip);
+  }
+  ASSERT_TRUE(SendPage());
+  ASSERT_TRUE(EndDoc());
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  auto texts = s.OfType(DLR_TEXT);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0]->Dword(12), 0u);
+  EXPECT_NE(texts[1]->Dword(12), 0u);
+  // The characters and their positions in the nested run.
+  const ParsedRecord* t = texts[0];
+  const DWORD run = 21;  // no opaque rectangle, no transform, no extra rectangles
+  EXPECT_EQ(t->body[run + 4], DLR_GLYPHRUN);
+  EXPECT_EQ(t->Dword(run + 5), 4u);
+  EXPECT_EQ(0, memcmp(t->body + run + 9, L"Text", 8));
+  EXPECT_EQ(LONG(t->Dword(run + 17)), 100) << "first glyph's x";
+  for (void* o : {static_cast<void*>(str), static_cast<void*>(font), static_cast<void*>(fore)}) HostFreeObject(o);
+}
+
+TEST_F(Writer, StretchOfASmallPartRecordsThatPartOnly) {
+  SURFOBJ* source = HostCreateBitmap(400, 400, BMF_24BPP, TRUE);
+  ASSERT_NE(source, nullptr);
+  ASSERT_GT(source->cjBits, 65536u);
+  BYTE* corner = static_cast<BYTE*>(source->pvScan0) + 100 * source->lDelta + 100 * 3;
+  corner[0] = 0x11, corner[1] = 0x22, corner[2] = 0x33;
+  RECTL src = {100, 100, 120, 120}, dest = {0, 0, 200, 200};
+  ASSERT_TRUE(StartDoc());
+  ASSERT_TRUE(StartPage());
+  ASSERT_TRUE(DrvStretchBlt(&surface_, source, nullptr, nullptr, nullptr, nullptr, nullptr, &dest, &src, nullptr,
+                            HALFTONE));
+  ASSERT_TRUE(SendPage());
+  ASSERT_TRUE(EndDoc());
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  auto bitmaps = s.OfType(DLR_BITMAP);
+  auto stretches = s.OfType(DLR_STRETCHBLT);
+  ASSERT_EQ(bitmaps.size(), 1u);
+  ASSERT_EQ(stretches.size(), 1u);
+  EXPECT_EQ(LONG(bitmaps[0]->Dword(10)), 20) << "width";
+  EXPECT_EQ(std::abs(LONG(bitmaps[0]->Dword(6))), 20) << "height";
+  const DWORD bits = 16;  // id, depth, compression, height, width, palette count
+  EXPECT_EQ(bitmaps[0]->body[bits], 0x11);
+  EXPECT_EQ(bitmaps[0]->body[bits + 2], 0x33);
+  const RECTL* recorded = reinterpret_cast<const RECTL*>(stretches[0]->body + 8);
+  EXPECT_EQ(recorded->left, 0);
+  EXPECT_EQ(recorded->top, 0);
+  EXPECT_EQ(recorded->right, 20);
+  EXPECT_EQ(recorded->bottom, 20);
+  EXPECT_EQ(stretches[0]->body[40], COLORONCOLOR) << "halftone recorded as colour on colour";
+  EXPECT_FALSE(DrvStretchBlt(&surface_, source, source, nullptr, nullptr, nullptr, nullptr, &dest, &src, nullptr,
+                             COLORONCOLOR))
+      << "a mask is left to the engine";
+  HostFreeObject(source);
+}
+
+TEST_F(Writer, EachDrawingCallHasItsRecord) {
+  SURFOBJ* source = HostCreateBitmap(16, 16, BMF_24BPP, TRUE);
+  BRUSHOBJ* brush = HostCreateSolidBrush(0x123456);
+  RECTL r = {0, 0, 16, 16}, bounds = {1, 2, 30, 40};
+  POINTFIX points[3] = {{0, 0}, {160, 0}, {0, 160}};
+  TRIVERTEX vertices[2] = {{0, 0, 0xFF00, 0, 0, 0}, {100, 100, 0, 0xFF00, 0, 0}};
+  GRADIENT_RECT mesh = {0, 1};
+  BLENDOBJ blend = {{AC_SRC_OVER, 0, 128, 0}};
+  ASSERT_TRUE(StartDoc());
+  ASSERT_TRUE(StartPage());
+  struct Case {
+    BYTE type;
+    std::function<BOOL()> call;
+  } cases[] = {
+      {DLR_LINETO, [&] { return DrvLineTo(&surface_, nullptr, brush, 1, 2, 30, 40, &bounds, 0x0D0D); }},
+      {DLR_PLGBLT, [&] { return DrvPlgBlt(&surface_, source, nullptr, nullptr, nullptr, nullptr, nullptr, points, &r, nullptr, COLORONCOLOR); }},
+      {DLR_TRANSPARENTBLT, [&] { return DrvTransparentBlt(&surface_, source, nullptr, nullptr, &r, &r, 0xFFFFFF, 0); }},
+      {DLR_ALPHABLEND, [&] { return DrvAlphaBlend(&surface_, source, nullptr, nullptr, &r, &r, &blend); }},
+      {DLR_GRADIENTFILL, [&] { return DrvGradientFill(&surface_, nullptr, nullptr, vertices, 2, &mesh, 1, &r, nullptr, GRADIENT_FILL_RECT_H); }},
+      {DLR_STRETCHBLTROP, [&] { return DrvStretchBltROP(&surface_, source, nullptr, nullptr, nullptr, nullptr, nullptr, &r, &r, nullptr, COLORONCOLOR, nullptr, 0xCCCC); }},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(c.call()) << int(c.type);
+  ASSERT_TRUE(SendPage());
+  ASSERT_TRUE(EndDoc());
+  ParsedStream s = Parse();
+  ASSERT_EQ(CheckStream(s), "");
+  for (const Case& c : cases) EXPECT_EQ(CountOf(s, c.type), 1u) << int(c.type);
+  auto line = s.OfType(DLR_LINETO)[0];
+  EXPECT_EQ(line->Dword(20), 1u);
+  EXPECT_EQ(line->Dword(32), 40u);
+  EXPECT_EQ(line->Dword(36), 0x563412u) << "brush colour in the device's order";
+  EXPECT_EQ(line->Dword(40), 0u) << "no clip";
+  auto gradient = s.OfType(DLR_GRADIENTFILL)[0];
+  EXPECT_EQ(gradient->Dword(12), 2u);
+  EXPECT_EQ(gradient->body[16 + 32], 0) << "horizontal rectangles";
+  EXPECT_EQ(gradient->Dword(16 + 33), 1u);
+  HostFreeObject(source);
+  HostFreeObject(brush);
+}
