@@ -7,6 +7,19 @@
 #include "inkutil/core/ink_spooler.h"
 #include "inkutil/core/windows_version.h"
 
+namespace {
+const char* g_mutexName = kInputMutexName;
+const char* g_bufferName = kInputBufferName;
+}  // namespace
+
+const char* InputMutexName() { return KernelObjectName(g_mutexName); }
+const char* InputBufferName() { return KernelObjectName(g_bufferName); }
+
+void SetInputObjectNames(const char* globalMutexName, const char* globalBufferName) {
+  g_mutexName = globalMutexName ? globalMutexName : kInputMutexName;
+  g_bufferName = globalBufferName ? globalBufferName : kInputBufferName;
+}
+
 INKCART_TYPE CartridgeTypeFromId(BYTE id) {
   switch (id) {
     case 0x20: return INKCART_TYPE_NONE;
@@ -173,7 +186,7 @@ BYTE* CDMonitorInterface::LockInputBuffer(DWORD n) {
     return nullptr;
   }
   if (!m_hMutex) {
-    m_hMutex = CreateMutexA(nullptr, FALSE, KernelObjectName(kInputMutexName));
+    m_hMutex = CreateMutexA(nullptr, FALSE, InputMutexName());
     if (!m_hMutex) return nullptr;
   }
   DWORD wait = ClockWait(m_hMutex, kInputMutexWaitMs);
@@ -188,7 +201,7 @@ BYTE* CDMonitorInterface::LockInputBuffer(DWORD n) {
   if (!m_hMapping) {
     m_dwMappingSize = needed > kInputBufferMinSize ? needed : kInputBufferMinSize;
     m_hMapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, m_dwMappingSize,
-                                    KernelObjectName(kInputBufferName));
+                                    InputBufferName());
     if (m_hMapping) {
       m_pView = static_cast<BYTE*>(MapViewOfFile(m_hMapping, FILE_MAP_WRITE, 0, 0, m_dwMappingSize));
     }

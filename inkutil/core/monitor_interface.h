@@ -21,6 +21,13 @@ inline constexpr char kCmdPassthrough[] = "Passthrough";
 inline constexpr char kInputBufferName[] = "Global\\CVTSYMON Input Buffer";
 inline constexpr char kInputMutexName[] = "Global\\CVInkUtilMutex";
 inline constexpr DWORD kInputBufferMinSize = 256;
+// The names in use, as the running system takes them ("Global\" only on
+// Windows 2000 and later). A test that runs beside other programs of the
+// suite may give names of its own (written with "Global\"); nullptr goes
+// back to the names above.
+const char* InputMutexName();
+const char* InputBufferName();
+void SetInputObjectNames(const char* globalMutexName, const char* globalBufferName);
 inline constexpr DWORD kInputMutexWaitMs = 2000;
 
 inline constexpr char kCarrierJobName[] = "Install Cartridge";

@@ -159,7 +159,7 @@ class MutexHolder {
  public:
   explicit MutexHolder(bool abandon) {
     thread_ = std::thread([this, abandon] {
-      HANDLE mutex = CreateMutexA(nullptr, FALSE, KernelObjectName(kInputMutexName));
+      HANDLE mutex = CreateMutexA(nullptr, FALSE, InputMutexName());
       WaitForSingleObject(mutex, INFINITE);
       SetEvent(held_);
       if (!abandon) {
@@ -194,7 +194,7 @@ TEST_F(MonitorInterfaceTest, HeldMutexFailsTheUpdateAfterTwoSecondsWithoutTouchi
   EXPECT_FALSE(monitor.SetAlignment(&align));
   EXPECT_EQ(clock.NowMs() - before, kInputMutexWaitMs);
   EXPECT_TRUE(printer_->device.commands.empty());
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, KernelObjectName(kInputBufferName));
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, InputBufferName());
   EXPECT_EQ(mapping, nullptr);
   if (mapping) CloseHandle(mapping);
   EXPECT_EQ(printer_->device.alignment[0], 0);

@@ -37,7 +37,7 @@ bool SameName(const std::string& a, const char* b) { return _stricmp(a.c_str(), 
 // it: by name, inside the GetPrinterData call.
 std::vector<BYTE> ReadInputBuffer() {
   std::vector<BYTE> input;
-  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, KernelObjectName(kInputBufferName));
+  HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, InputBufferName());
   if (!mapping) return input;
   const BYTE* view = static_cast<const BYTE*>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
   if (view) {
@@ -74,9 +74,18 @@ std::vector<BYTE> Win9xDevModeWithEngine(const char id[2], WORD deviceKey) {
   return bytes;
 }
 
-FakeSpooler::FakeSpooler() { SetInkSpooler(this); }
+FakeSpooler::FakeSpooler() {
+  SetInkSpooler(this);
+  const std::string suffix = "-" + std::to_string(GetCurrentProcessId());
+  mutexName_ = kInputMutexName + suffix;
+  bufferName_ = kInputBufferName + suffix;
+  SetInputObjectNames(mutexName_.c_str(), bufferName_.c_str());
+}
 
-FakeSpooler::~FakeSpooler() { SetInkSpooler(nullptr); }
+FakeSpooler::~FakeSpooler() {
+  SetInkSpooler(nullptr);
+  SetInputObjectNames(nullptr, nullptr);
+}
 
 FakePrinter& FakeSpooler::Add(const std::string& name) {
   FakePrinter& p = printers_[name];

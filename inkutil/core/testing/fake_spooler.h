@@ -66,7 +66,10 @@ std::vector<BYTE> Win9xDevModeWithEngine(const char id[2], WORD deviceKey);
 
 class FakeSpooler final : public InkSpooler {
  public:
-  FakeSpooler();  // puts itself in place
+  // Puts itself in place, and gives the update commands' mutex and input
+  // buffer names of this process's own: other test programs of the suite
+  // use the real ones at the same time.
+  FakeSpooler();
   ~FakeSpooler() override;
 
   FakePrinter& Add(const std::string& name);
@@ -98,6 +101,8 @@ class FakeSpooler final : public InkSpooler {
   FakePrinter* Find(HANDLE printer);
   DWORD RunCommand(FakePrinter& p, const std::string& command, BYTE* out, DWORD size, DWORD* needed);
 
+  std::string mutexName_;
+  std::string bufferName_;
   std::map<std::string, FakePrinter> printers_;
   std::map<HANDLE, std::string> handles_;
   UINT_PTR nextHandle_ = 0x100;

@@ -32,6 +32,7 @@ int Win9x() {
   if (!IsWindows9x()) return 1;
   if (std::strcmp(KernelObjectName(kInputMutexName), "CVInkUtilMutex") != 0) return 2;
   FakeSpooler spooler;
+  if (InputMutexName() != "CVInkUtilMutex-" + std::to_string(GetCurrentProcessId())) return 14;
   const WORD keys[2] = {0x1a2b, 0x00ff};
   const char* names[2] = {"Probe printer one", "Probe printer two"};
   for (int i = 0; i < 2; ++i) {
@@ -74,6 +75,8 @@ int WindowsNt(bool global) {
   const char* expected = global ? "Global\\CVInkUtilMutex" : "CVInkUtilMutex";
   if (std::strcmp(KernelObjectName(kInputMutexName), expected) != 0) return 22;
   FakeSpooler spooler;
+  const std::string own = std::string(expected) + "-" + std::to_string(GetCurrentProcessId());
+  if (InputMutexName() != own) return 27;
   FakePrinter& p = spooler.Add("Probe printer");
   p.driver = kDriver;
   InkPrinterState state("Probe printer");
