@@ -2,6 +2,7 @@
 
 #include <winnetwk.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -192,6 +193,7 @@ void InkPrinterState::TakePort(const char* portName) {
 }
 
 void InkPrinterState::TakeEngineId(const DEVMODEA* devMode, size_t available) {
+  if (available < offsetof(DEVMODEA, dmDriverExtra) + sizeof(WORD)) return;
   const BYTE* bytes = reinterpret_cast<const BYTE*>(devMode);
   const size_t total = size_t{devMode->dmSize} + devMode->dmDriverExtra;
   // Only bytes the device mode really has are read.

@@ -55,6 +55,10 @@ TEST_F(InkPrinterStateTest, ReadsThePrinterAndChoosesTheEngineRow) {
   FakePrinter& shortMode = Add("Engine short");
   shortMode.devMode.resize(4);
   EXPECT_EQ(State("Engine short")->EngineIndex(), 0);
+  FakePrinter& shortDefault = Add("Engine short default");
+  shortDefault.devMode.clear();
+  shortDefault.defaultDevMode.assign(6, 0xFF);
+  EXPECT_EQ(State("Engine short default")->EngineIndex(), 0);
   // The handle is closed after reading.
   EXPECT_EQ(spooler_.openHandles, 0);
 }
