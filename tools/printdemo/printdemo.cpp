@@ -32,13 +32,13 @@ void PrintInkLevels(const std::string& printer) {
     std::printf("  ink levels:      not readable (INKCART_GetInkInfo failed)\n");
     return;
   }
-  std::printf("  ink levels:\n   ");
+  std::printf("  ink levels:\n");
   for (int s = 0; s < info.nCartridges && s < kInkSlotCount; ++s) {
     const _INKCARTINFO& cart = info.aCart[s];
     for (int c = 0; c < cart.nColors && c < 3; ++c) {
       const _INKCOLORINFO& ink = cart.aColor[c];
       double left = ink.dwCapacity ? 100.0 * (ink.dwCapacity - std::min(ink.dwUsed, ink.dwCapacity)) / ink.dwCapacity : 0;
-      std::printf("   %s %.2f%% left (%lu dots used)\n", ColourName(ink.eColor), left, static_cast<unsigned long>(ink.dwUsed));
+      std::printf("    %-13s %6.2f%% left (%lu dots used)\n", ColourName(ink.eColor), left, static_cast<unsigned long>(ink.dwUsed));
     }
   }
 }
