@@ -42,6 +42,7 @@ bool CDGrxDevice::Init(const EXTDEVMODEW* devmode, HANDLE printer) {
 }
 
 void CDGrxDevice::Release() {
+  WaitForBandWorker();
   m_DisplayList.Release();
   ReleaseBackEnd();
   if (DevInfo()->hpalDefault) {

@@ -503,6 +503,22 @@ TEST(BandCopy, CancelByteThatWentAwayIsNotRead) {
   EXPECT_FALSE(f.device->IsAborted(&so));
 }
 
+TEST(BandCopy, CancelByteOnlyFromTheDevicesProcess) {
+  CopyFixture f(8, 8, 24, false, 4096);
+  SURFOBJ so = {};
+  so.dhpdev = reinterpret_cast<DHPDEV>(f.device);
+  BYTE cancel = 1;
+  BYTE* address = &cancel;
+  f.device->m_OwnerProcess = GetCurrentProcessId() + 4;  // as if another process had made the device
+  SetLastError(0);
+  EXPECT_EQ(DrvEscape(&so, 0x44000000, 4, &address, 0, nullptr), 0xFFFFFFFFu);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(f.device->m_pCancelFlag, nullptr);
+  f.device->m_OwnerProcess = GetCurrentProcessId();
+  EXPECT_EQ(DrvEscape(&so, 0x44000000, 4, &address, 0, nullptr), 1u);
+  EXPECT_EQ(f.device->m_pCancelFlag, &cancel);
+}
+
 // ---------------------------------------------------------------- escapes
 
 TEST_F(Banding, EscapeTable) {
