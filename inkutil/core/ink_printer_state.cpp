@@ -477,6 +477,10 @@ BOOL InkPrinterState::SyncPrinterAlignment() {
 }
 
 BOOL InkPrinterState::SyncHostDotCounts() {
+  // Counts an earlier update could not write go to the device first: its
+  // counters lack those dots, and reading them now would lose them. While
+  // the device still refuses, the stored counts stand.
+  if (m_bBiDi && ReadStoredValue(kDotCountPending, 0) != 0 && !SyncPrinterDotCounts()) return FALSE;
   _INKDOTUSAGE counts{};
   BOOL read = FALSE;
   if (!RunExchange([&](CDMonitorInterface& m) { return m.GetInkDotCounts(&counts); }, &read)) return TRUE;
@@ -493,8 +497,18 @@ BOOL InkPrinterState::SyncPrinterDotCounts() {
   DWORD* values = reinterpret_cast<DWORD*>(&counts);
   for (int i = 0; i < 7; ++i) GetValue(kPropCyanDots + i, &values[i]);
   BOOL sent = TRUE;
-  RunExchange([&](CDMonitorInterface& m) { return m.SetInkDotCounts(&counts); }, &sent);
+  if (RunExchange([&](CDMonitorInterface& m) { return m.SetInkDotCounts(&counts); }, &sent)) {
+    SetDotCountPending(!sent);
+  }
   return sent;
+}
+
+void InkPrinterState::SetDotCountPending(bool pending) {
+  if (pending) {
+    WriteStoredValue(kDotCountPending, 1);
+  } else if (ReadStoredValue(kDotCountPending, 0) != 0) {
+    WriteStoredValue(kDotCountPending, 0);
+  }
 }
 
 BOOL InkPrinterState::WritePassthrough(const void* data, DWORD length) {

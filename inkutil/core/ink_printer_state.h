@@ -31,6 +31,10 @@ int KindToProperty(int32_t kind);
 // Stored value names of the slots.
 inline constexpr char kLeftCartridgeId[] = "Left Cartridge ID";
 inline constexpr char kRightCartridgeId[] = "Right Cartridge ID";
+// Stored value that is 1 while the stored dot counts hold dots the device's
+// counters have not been given (the device refused the update, as it does
+// while it prints), 0 or absent otherwise.
+inline constexpr char kDotCountPending[] = "Dot Count Pending";
 
 class InkPrinterState {
  public:
@@ -97,6 +101,7 @@ class InkPrinterState {
   void TakePort(const char* portName);
   void TakeEngineId(const DEVMODEA* devMode, size_t available);
   void StoreSlotTypesAsBinary(const char* valueName);
+  void SetDotCountPending(bool pending);
   // Runs one exchange with the device, or skips it when the printer has no
   // bi-directional support or cannot be opened. Returns whether it ran;
   // *result is the exchange's result when it ran.

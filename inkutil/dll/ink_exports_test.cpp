@@ -7,6 +7,8 @@
 #include <string>
 
 #include "common/inkcart/inkcart_client.h"
+#include "inkutil/core/ink_printer_state.h"
+#include "inkutil/core/monitor_interface.h"
 #include "inkutil/core/testing/fake_spooler.h"
 #include "inkutil/dll/ink_library.h"
 #include "inkutil/rpc/testing/test_server.h"
@@ -121,6 +123,50 @@ TEST_F(InkExports, UsageAddsToItsOwnColourAndSaturates) {
   ASSERT_EQ(1, INKCART_UpdateInkUsage(&none));
   EXPECT_TRUE(device().updates.empty());  // read, nothing written
   EXPECT_EQ(0, INKCART_UpdateInkUsage(nullptr));
+}
+
+// While the device prints a job the language monitor refuses every command
+// (ERROR_BUSY), and the job's usage arrives just then.
+TEST_F(InkExports, UsageRefusedWhileTheDevicePrintsReachesTheDeviceLater) {
+  auto busy = [&](bool on) {
+    for (const char* command : {kCmdCartridgeChangeQuery, kCmdCartridgeIdQuery, kCmdCartridgeIdUpdate,
+                                kCmdDotCountQuery, kCmdDotCountUpdate, kCmdAlignmentQuery, kCmdAlignmentUpdate}) {
+      if (on) {
+        device().failures[command] = ERROR_BUSY;
+      } else {
+        device().failures.erase(command);
+      }
+    }
+  };
+  auto cyanUsed = [] {
+    _INKINFO info = {};
+    return INKCART_GetInkInfo(&info) ? info.aCart[0].aColor[0].dwUsed : MAXDWORD;
+  };
+  device().dots[0] = 1000;
+  EXPECT_EQ(1000u, cyanUsed());
+  busy(true);
+  _INKDOTUSAGE usage = {};
+  usage.dwCyan = 24;
+  ASSERT_EQ(1, INKCART_UpdateInkUsage(&usage));
+  // The next job's usage, in a selection of its own, while the device still prints.
+  ASSERT_EQ(1, INKCART_SetDefaultDevice(kPrinter));
+  usage.dwCyan = 10;
+  usage.dwBlack = 5;
+  ASSERT_EQ(1, INKCART_UpdateInkUsage(&usage));
+  EXPECT_EQ(1034u, cyanUsed());
+  EXPECT_EQ(1000u, device().dots[0]);
+
+  busy(false);
+  ASSERT_EQ(1, INKCART_SetDefaultDevice(kPrinter));
+  EXPECT_EQ(1034u, cyanUsed());  // not the device's 1000
+  EXPECT_EQ(1034u, device().dots[0]);
+  EXPECT_EQ(5u, device().dots[3]);
+  EXPECT_EQ(0u, printer().Dword(kDotCountPending));
+  // Once written, the device's counters lead again, and nothing is written twice.
+  device().updates.clear();
+  device().dots[0] += 6;
+  EXPECT_EQ(1040u, cyanUsed());
+  EXPECT_TRUE(device().updates.empty());
 }
 
 TEST_F(InkExports, SelectionNameLimits) {

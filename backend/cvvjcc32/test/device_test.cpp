@@ -202,18 +202,38 @@ TEST_F(BackEndOnTheDevice, TheJobTakesTheInstalledCartridgesAndReportsItsDots) {
   EXPECT_GT(colours[5], 0u);  // photo magenta
   EXPECT_GT(colours[6], 0u);  // photo black
   EXPECT_EQ(colours[3], 0u);  // no black ink in this set
-  // The job's dots went to the ink library: its stored counts of the new
-  // cartridges (read without asking the device, which is busy printing when
-  // the job's usage arrives) are what the device printed.
+  // The job's dots went to the ink library. They arrive while the device is
+  // still printing the job, so at first only the stored counts hold them.
+  auto usedDots = [](const _INKINFO& ink, uint32_t used[7]) {
+    const uint32_t u[7] = {ink.aCart[0].aColor[0].dwUsed, ink.aCart[0].aColor[1].dwUsed,
+                           ink.aCart[0].aColor[2].dwUsed, 0,
+                           ink.aCart[1].aColor[0].dwUsed, ink.aCart[1].aColor[1].dwUsed,
+                           ink.aCart[1].aColor[2].dwUsed};
+    memcpy(used, u, sizeof u);
+  };
+  uint32_t used[7];
   ASSERT_EQ(1, INKCART_SetDefaultDevice(name_.c_str()));
   _INKINFO ink = {};
   ASSERT_EQ(1, INKCART_GetCachedInkInfo(&ink));
+  usedDots(ink, used);
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(used[i], colours[i]) << "stored " << i;
+  // A query of the device keeps them and gives them to the device's counters,
+  // once: asking again changes nothing, and the printed-dot tally is apart.
+  // The device keeps black first: 0x0400 black, then cyan, magenta, yellow,
+  // photo cyan, photo magenta, photo black.
+  const int counterOf[7] = {1, 2, 3, 0, 4, 5, 6};
+  for (int query = 0; query < 2; ++query) {
+    ink = {};
+    ASSERT_EQ(1, INKCART_GetInkInfo(&ink));
+    usedDots(ink, used);
+    for (int i = 0; i < 7; ++i) {
+      EXPECT_EQ(used[i], colours[i]) << "query " << query << " colour " << i;
+      EXPECT_EQ(device_->RegisterValue(uint16_t(simdevice::kRegDotCounterFirst + counterOf[i])), colours[i])
+          << "query " << query << " counter of colour " << i;
+      EXPECT_EQ(device_->RegisterValue(uint16_t(printstream::kRegPrintedDotsFirst + i)), colours[i]) << i;
+    }
+  }
   INKCART_SetDefaultDevice(nullptr);
-  const uint32_t used[7] = {ink.aCart[0].aColor[0].dwUsed, ink.aCart[0].aColor[1].dwUsed,
-                            ink.aCart[0].aColor[2].dwUsed, 0,
-                            ink.aCart[1].aColor[0].dwUsed, ink.aCart[1].aColor[1].dwUsed,
-                            ink.aCart[1].aColor[2].dwUsed};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(used[i], colours[i]) << i;
 }
 
 }  // namespace
