@@ -192,14 +192,24 @@ class CommandTest : public ::testing::Test {
   }
 
   // The update commands' input block, as the ink library leaves it: a count
-  // word, then the bytes; size is the block's size.
+  // word, then the bytes; size is the block's size. Like the ink library, the
+  // test holds the input mutex while the block is staged and read (until the
+  // next MapInput or the test's end): other programs update the device
+  // through the same named objects meanwhile.
   void MapInput(DWORD count, const Bytes& bytes, DWORD size = 256) {
     UnmapInput();
     DWORD version = GetVersion();
     bool global = !(version & 0x80000000u) && LOBYTE(LOWORD(version)) > 4;
+    inputMutex_ = CreateMutexW(nullptr, FALSE, global ? L"Global\\CVInkUtilMutex" : L"CVInkUtilMutex");
+    ASSERT_NE(inputMutex_, nullptr);
+    DWORD wait = WaitForSingleObject(inputMutex_, 60000);
+    ASSERT_TRUE(wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED) << wait;
+    holdsMutex_ = true;
     input_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size,
                                 global ? L"Global\\CVTSYMON Input Buffer" : L"CVTSYMON Input Buffer");
     ASSERT_NE(input_, nullptr);
+    // A block left by someone else would have that one's size, not ours.
+    ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
     BYTE* view = static_cast<BYTE*>(MapViewOfFile(input_, FILE_MAP_WRITE, 0, 0, 0));
     ASSERT_NE(view, nullptr);
     memcpy(view, &count, 4);
@@ -209,6 +219,10 @@ class CommandTest : public ::testing::Test {
   void UnmapInput() {
     if (input_) CloseHandle(input_);
     input_ = nullptr;
+    if (holdsMutex_) ReleaseMutex(inputMutex_);
+    holdsMutex_ = false;
+    if (inputMutex_) CloseHandle(inputMutex_);
+    inputMutex_ = nullptr;
   }
 
   HANDLE monitor_ = nullptr;
@@ -217,6 +231,8 @@ class CommandTest : public ::testing::Test {
   FakePortMonitor fake_;
   HANDLE port_ = nullptr;
   HANDLE input_ = nullptr;
+  HANDLE inputMutex_ = nullptr;
+  bool holdsMutex_ = false;
   std::wstring printer_ = spooler_testing::UniqueName(L"Monitor commands");
 };
 
