@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "backend/cvvjcc32/test/install_file.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
 namespace printroad {
@@ -20,17 +21,6 @@ std::string Folder(const std::string& path) { return path.substr(0, path.find_la
 std::string ProgramFolder() {
   char self[MAX_PATH];
   return Folder(std::string(self, GetModuleFileNameA(nullptr, self, MAX_PATH)));
-}
-
-bool CopyIfDifferent(const std::string& from, const std::string& to) {
-  // A library already loaded by someone else cannot be replaced: keep it
-  // when it is the same size.
-  WIN32_FILE_ATTRIBUTE_DATA a, b;
-  if (GetFileAttributesExA(from.c_str(), GetFileExInfoStandard, &a) &&
-      GetFileAttributesExA(to.c_str(), GetFileExInfoStandard, &b) && a.nFileSizeLow == b.nFileSizeLow &&
-      CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0)
-    return true;
-  return CopyFileA(from.c_str(), to.c_str(), FALSE) != FALSE;
 }
 
 bool PortListed(const std::wstring& name) {
@@ -121,8 +111,10 @@ bool Road::Open(const std::string& deviceFolder, DWORD bandSize, std::string* er
   std::string imaging = std::string(drivers) + "\\3\\";
   CreateDirectoryA(imaging.c_str(), nullptr);
   const std::string bin = ProgramFolder();
+  // Other programs of the prefix may have them loaded or be installing them
+  // meanwhile: an equal file is kept, a new one replaces the old by a rename.
   for (const char* name : {"qzvjicur.dll", "qzvjclr.dll"})
-    if (!CopyIfDifferent(bin + name, imaging + name)) return *error = std::string("cannot install ") + name, false;
+    if (!InstallFileIfDifferent(bin + name, imaging + name)) return *error = std::string("cannot install ") + name, false;
 
   // The printer: the back end is found beside the graphics driver's folder.
   TestPrinter printer;
