@@ -243,6 +243,7 @@ TEST(InkRpc, ServerChecksTheCallerAndTheContext) {
 
   // The local caller may stop the server.
   ASSERT_EQ(0u, RaisedBy([&] { TSYStopServerRpc(); }));
+  server.StopAnswered();
   EXPECT_TRUE(server.Ended(10000));
 
   g_hInkRpcBinding = nullptr;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "common/rpc/InkCartRpc.h"
 #include "inkutil/rpc/rpc_access.h"
@@ -132,6 +133,13 @@ int main(int argc, char** argv) {
     CloseHandle(ready);
   }
   WaitForSingleObject(g_stopped, INFINITE);
+  // The stop call is answered after it returned here: the process ends once
+  // the caller has its answer (or after a while without one).
+  HANDLE answered = OpenEventA(SYNCHRONIZE, FALSE, (std::string(argv[1]) + "-answered").c_str());
+  if (answered) {
+    WaitForSingleObject(answered, 10000);
+    CloseHandle(answered);
+  }
   UnregisterRpcServer(s_InkCartRpc_v1_0_s_ifspec, &bindings);
   return 0;
 }

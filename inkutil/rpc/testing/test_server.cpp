@@ -33,6 +33,7 @@ TestServer::TestServer(const char* sequences, const std::string& libraryName) {
   m_endpointFile = std::string(temp) + "ink_rpc_test_endpoints_" + id + ".txt";
   std::string eventName = "ink_rpc_test_ready_" + id;
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
+  m_answered = CreateEventA(nullptr, TRUE, FALSE, (eventName + "-answered").c_str());
   std::string command = "\"" + folder + "ink_rpc_test_server.exe\" " + eventName + " \"" + m_endpointFile + "\" " +
                         sequences + " " + (libraryName.empty() ? "CVInkUtl.dll" : libraryName);
   STARTUPINFOA startup = {sizeof startup};
@@ -51,6 +52,7 @@ TestServer::TestServer(const char* sequences, const std::string& libraryName) {
 TestServer::~TestServer() {
   Kill();
   DeleteFileA(m_endpointFile.c_str());
+  if (m_answered) CloseHandle(m_answered);
 }
 
 void TestServer::Kill() {

@@ -25,10 +25,14 @@ class TestServer {
   void Kill();
   // True when the process ended by itself within the time.
   bool Ended(DWORD ms);
+  // Tells a server stopped by a call that the call's answer has arrived: it
+  // ends only then, so its last answer is never cut off by its own end.
+  void StopAnswered() { SetEvent(m_answered); }
 
  private:
   PROCESS_INFORMATION m_process = {};
   bool m_running = false;
+  HANDLE m_answered = nullptr;
   std::string m_endpointFile;
   std::map<std::string, std::string> m_endpoints;
 };
