@@ -91,12 +91,15 @@ void InkPrinterState::ResolveName(const char* name) {
   DWORD needed = 0;
   DWORD count = 0;
   std::vector<BYTE> buffer;
+  // A printer added between the size query and the fetch makes the fetch
+  // ask for more room: ask again with the new size (a few times at most).
   spooler.EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 1, nullptr, 0, &needed, &count);
-  if (needed) {
+  count = 0;
+  for (int attempt = 0; needed && attempt < 4; ++attempt) {
     buffer.resize(needed);
-    if (!spooler.EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 1, buffer.data(), needed, &needed, &count)) count = 0;
-  } else {
+    if (spooler.EnumPrinters(PRINTER_ENUM_LOCAL, nullptr, 1, buffer.data(), needed, &needed, &count)) break;
     count = 0;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buffer.size()) break;
   }
   const auto* printers = reinterpret_cast<const PRINTER_INFO_1A*>(buffer.data());
   const char* exact = nullptr;

@@ -114,6 +114,16 @@ TEST_F(InkPrinterStateTest, CutNamesResolveOnlyToOnePrinter) {
   EXPECT_EQ(std::strlen(State(longName)->PrinterName()), 99u);
 }
 
+TEST_F(InkPrinterStateTest, CutNameResolvesWhenAPrinterIsAddedDuringTheLookup) {
+  const std::string unique = "Corvane K940 in the second-floor copy room";
+  Add(unique);
+  // Another program adds a printer between the size query and the fetch.
+  spooler_.beforeEnumFetch = [this] { Add("A printer added meanwhile by another program"); };
+  auto state = State(unique.substr(0, 31));
+  EXPECT_STREQ(state->PrinterName(), unique.c_str());
+  EXPECT_STREQ(state->DriverName(), "Corvane K940");
+}
+
 TEST_F(InkPrinterStateTest, SharedPrinterNamesItsServerAndShare) {
   FakePrinter& p = Add("Shared");
   p.port = "\\\\printhost\\Corvane";

@@ -168,6 +168,11 @@ BOOL FakeSpooler::EnumPrinters(DWORD, char*, DWORD level, BYTE* buffer, DWORD si
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
+  if (buffer && beforeEnumFetch) {
+    auto change = std::move(beforeEnumFetch);
+    beforeEnumFetch = nullptr;
+    change();
+  }
   DWORD total = 0;
   for (auto& [key, p] : printers_) total += sizeof(PRINTER_INFO_1A) + static_cast<DWORD>(key.size() + 1);
   *needed = total;

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -79,6 +80,9 @@ class FakeSpooler final : public InkSpooler {
   int calls = 0;
   int openHandles = 0;
   void ResetCounts() { calls = 0; }
+  // Runs once, just before the next EnumPrinters that fetches into a buffer:
+  // lets a test change the printers between the size query and the fetch.
+  std::function<void()> beforeEnumFetch;
 
   BOOL OpenPrinter(const char* name, HANDLE* printer, PRINTER_DEFAULTSA* defaults) override;
   BOOL ClosePrinter(HANDLE printer) override;
