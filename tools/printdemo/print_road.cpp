@@ -23,17 +23,6 @@ std::string ProgramFolder() {
   return Folder(std::string(self, GetModuleFileNameA(nullptr, self, MAX_PATH)));
 }
 
-bool PortListed(const std::wstring& name) {
-  DWORD needed = 0, count = 0;
-  EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buffer(needed + 1);
-  if (!EnumPortsW(nullptr, 1, buffer.data(), needed, &needed, &count)) return false;
-  auto* ports = reinterpret_cast<PORT_INFO_1W*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i)
-    if (name == ports[i].pName) return true;
-  return false;
-}
-
 // Takes away the pages of earlier runs, so the folder shows this run's.
 void RemovePagePictures(const std::string& folder) {
   for (const char* pattern : {"job-*-page-*.bmp", "job-*-print.txt"}) {
@@ -101,7 +90,7 @@ bool Road::Open(const std::string& deviceFolder, DWORD bandSize, std::string* er
   RemovePagePictures(deviceFolder);
 
   if (!InstallMonitor(kMonitor, L"CVTSYMON.dll")) return *error = "the language monitor CVTSYMON.dll does not install", false;
-  if (!PortListed(kUsbPort)) return *error = "the language monitor does not serve the USB port", false;
+  if (!spooler_testing::PortListed(kUsbPort)) return *error = "the language monitor does not serve the USB port", false;
 
   // The imaging libraries where the back end looks for them.
   char drivers[MAX_PATH];

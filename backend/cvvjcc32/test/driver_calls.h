@@ -38,14 +38,3 @@ inline void DestroyBackEndContext(BackEndContext* context) {
   delete reinterpret_cast<Virtual*>(context);
 }
 
-// Whether the spooler lists a port of this name.
-inline bool PortListed(const std::wstring& name) {
-  DWORD needed = 0, count = 0;
-  EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
-  std::vector<BYTE> buffer(needed + 1);
-  if (!EnumPortsW(nullptr, 1, buffer.data(), needed, &needed, &count)) return false;
-  auto* ports = reinterpret_cast<PORT_INFO_1W*>(buffer.data());
-  for (DWORD i = 0; i < count; ++i)
-    if (name == ports[i].pName) return true;
-  return false;
-}

@@ -114,6 +114,17 @@ void RemoveCapturePort(const std::wstring& port) {
   RegCloseKey(key);
 }
 
+bool PortListed(const std::wstring& name) {
+  DWORD needed = 0, count = 0;
+  EnumPortsW(nullptr, 1, nullptr, 0, &needed, &count);
+  std::vector<BYTE> buffer(needed + 1);
+  if (!EnumPortsW(nullptr, 1, buffer.data(), needed, &needed, &count)) return false;
+  auto* ports = reinterpret_cast<PORT_INFO_1W*>(buffer.data());
+  for (DWORD i = 0; i < count; ++i)
+    if (name == ports[i].pName) return true;
+  return false;
+}
+
 std::string ReadFileBytes(const std::wstring& path) {
   std::string out;
   FILE* f = _wfopen(path.c_str(), L"rb");

@@ -60,6 +60,8 @@ std::wstring AddCapturePort(const std::wstring& port);
 // the printers on it first: ShutdownSpooler).
 void RemoveCapturePort(const std::wstring& port);
 std::string ReadFileBytes(const std::wstring& path);
+// Whether the spooler lists a port of this name.
+bool PortListed(const std::wstring& name);
 
 // Ends what this process hosts: closes the ports and shuts the monitors down
 // (for checks that need the monitor's close to have run). The monitors'
