@@ -16,6 +16,14 @@ BOOL GrxRealizeBrush(CDGrxDevice* device, BRUSHOBJ* pbo, SURFOBJ* psoTarget, SUR
 
 namespace {
 
+// A Tahoma font object of the engine stand-in (negative height: character height).
+FONTOBJ* TahomaFont(LONG height, FLONG flags, ULONG id) {
+  LOGFONTW lf = {};
+  lf.lfHeight = height;
+  wcscpy(lf.lfFaceName, L"Tahoma");
+  return HostCreateFont(&lf, 0, flags, id);
+}
+
 // A record-mode device of the driver's code, its job kept in memory.
 class Writer : public ::testing::Test {
  protected:
@@ -291,10 +299,7 @@ TEST_F(Writer, Bitmaps) {
 TEST_F(Writer, GlyphCacheOverflowStartsAnotherGlyphRecord) {
   ASSERT_TRUE(StartDoc());
   ASSERT_TRUE(StartPage());
-  LOGFONTW lf = {};
-  lf.lfHeight = -300;
-  wcscpy(lf.lfFaceName, L"Tahoma");
-  FONTOBJ* font = HostCreateFont(&lf, 0, FM_INFO_RETURNS_BITMAPS, 41);
+  FONTOBJ* font = TahomaFont(-300, FM_INFO_RETURNS_BITMAPS, 41);
   const wchar_t* text = L"ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   for (BOOL positions : {TRUE, FALSE}) {
     STROBJ* str = HostCreateString(font, text, {100, 400}, 0, positions);
@@ -344,10 +349,7 @@ TEST_F(Writer, SecondDocumentRecordsItsObjectsAgain) {
   ULONG vector[2] = {0x000000, 0xFFFFFF};
   XLATEOBJ* xlate = HostCreateXlate(XO_TABLE, vector, 2, nullptr, 0);
   BRUSHOBJ* hatch = HostCreateBrush(HS_CROSS, nullptr, xlate, &surface_);
-  LOGFONTW lf = {};
-  lf.lfHeight = -20;
-  wcscpy(lf.lfFaceName, L"Tahoma");
-  FONTOBJ* font = HostCreateFont(&lf, 0, FM_INFO_RETURNS_BITMAPS, 5);
+  FONTOBJ* font = TahomaFont(-20, FM_INFO_RETURNS_BITMAPS, 5);
   for (int doc = 0; doc < 2; ++doc) {
     ASSERT_TRUE(StartDoc(30 + doc));
     ASSERT_TRUE(StartPage());
@@ -478,10 +480,7 @@ TEST_F(Writer, FontRecordFollowsTheFaceAndItsSimulation) {
 }
 
 TEST_F(Writer, OutlineGlyphsAreKeptAsPaths) {
-  LOGFONTW lf = {};
-  lf.lfHeight = -60;
-  wcscpy(lf.lfFaceName, L"Tahoma");
-  FONTOBJ* font = HostCreateFont(&lf, 0, FM_INFO_RETURNS_OUTLINES, 71);
+  FONTOBJ* font = TahomaFont(-60, FM_INFO_RETURNS_OUTLINES, 71);
   STROBJ* str = HostCreateString(font, L"O", {0, 60}, 0, TRUE);
   DWORD ref = 0;
   ASSERT_TRUE(List().AddGlyphRun(str, font, &ref));
@@ -503,7 +502,7 @@ TEST_F(Writer, OutlineGlyphsAreKeptAsPaths) {
   }
   EXPECT_EQ(cache.DataSize(), size);
   // With both forms the smaller one is kept: the bitmap of a small glyph.
-  FONTOBJ* both = HostCreateFont(&lf, 0, FM_INFO_RETURNS_OUTLINES | FM_INFO_RETURNS_BITMAPS, 72);
+  FONTOBJ* both = TahomaFont(-60, FM_INFO_RETURNS_OUTLINES | FM_INFO_RETURNS_BITMAPS, 72);
   STROBJ* dot = HostCreateString(both, L".", {0, 60}, 0, TRUE);
   ASSERT_TRUE(List().AddGlyphRun(dot, both, &ref));
   EXPECT_EQ(ref, 1u);
@@ -669,10 +668,7 @@ namespace {
 // A path of the engine: the outline of a glyph.
 struct GlyphPath {
   GlyphPath() {
-    LOGFONTW lf = {};
-    lf.lfHeight = -60;
-    wcscpy(lf.lfFaceName, L"Tahoma");
-    font = HostCreateFont(&lf, 0, FM_INFO_RETURNS_OUTLINES, 81);
+    font = TahomaFont(-60, FM_INFO_RETURNS_OUTLINES, 81);
     str = HostCreateString(font, L"O", {0, 60}, 0, TRUE);
     GLYPHDATA* gd = nullptr;
     HGLYPH hg = str->pgp[0].hg;
@@ -802,10 +798,7 @@ TEST_F(Writer, CopyBitsCountsColourPicturesOnly) {
 }
 
 TEST_F(Writer, TextInsideItsClipIsRecordedWithoutClip) {
-  LOGFONTW lf = {};
-  lf.lfHeight = -40;
-  wcscpy(lf.lfFaceName, L"Tahoma");
-  FONTOBJ* font = HostCreateFont(&lf, 0, FM_INFO_RETURNS_BITMAPS, 91);
+  FONTOBJ* font = TahomaFont(-40, FM_INFO_RETURNS_BITMAPS, 91);
   STROBJ* str = HostCreateString(font, L"Text", {100, 100}, 0, TRUE);
   BRUSHOBJ* fore = HostCreateSolidBrush(0);
   struct Case {
