@@ -4,7 +4,9 @@
 #                 SOURCES ... [LIBS ...])
 #       A shared library with the exact file name the product ships under.
 #       The .def file names the exports; the export check test reads the names
-#       back from the built file. STANDIN marks a stand-in for something the
+#       back from the built file. A C++ class exported whole is marked on the
+#       class (__declspec(dllexport)); its .def then pins only key names
+#       (vtable, a few members) so the check notices when they go missing. STANDIN marks a stand-in for something the
 #       product does not ship. NO_CRT: the library must not import a C run time.
 #
 #   suite_program(<target> FILE <name.exe> [STANDIN] [GUI] SOURCES ... [LIBS ...])
