@@ -5,6 +5,8 @@ set -uo pipefail
 exe=$1; shift
 bin=$(cd "$(dirname "$exe")" && pwd)
 build=$(dirname "$bin")
+# Programs in a subfolder of bin/ (bin/uitest/) share the build's prefix too.
+while [[ ! -f $build/CMakeCache.txt && $build != / ]]; do build=$(dirname "$build"); done
 export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win32
