@@ -1,0 +1,33 @@
+// Message boxes of the data source: the one place they are shown.
+#include "scanner/core/message_box.h"
+
+#include "scanner/core/loc_strings.h"
+
+namespace {
+
+MessageBoxHandler g_handler;
+HWND (*g_defaultOwner)() = nullptr;
+
+constexpr int kNoTextId = 10200;  // asks for a box with an empty text
+constexpr int kTextChars = 255;
+constexpr int kCaptionChars = 128;
+
+}  // namespace
+
+int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT flags) {
+  if (g_handler) return g_handler(owner, text, caption, flags);
+  return MessageBoxA(owner, text.c_str(), caption.c_str(), flags);
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) { g_handler = std::move(handler); }
+
+void SetMessageBoxDefaultOwner(HWND (*lookup)()) { g_defaultOwner = lookup; }
+
+int UI_MessageBox(HWND owner, int textId, int captionId, UINT flags) {
+  char text[kTextChars] = {};
+  char caption[kCaptionChars] = {};
+  if (textId != kNoTextId && !LoadLocString(textId, text, sizeof text)) text[0] = '\0';
+  LoadLocString(captionId, caption, sizeof caption);
+  if (owner == nullptr && g_defaultOwner != nullptr) owner = g_defaultOwner();
+  return ShowMessageBox(owner, text, caption, flags);
+}

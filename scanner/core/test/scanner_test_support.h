@@ -1,0 +1,54 @@
+// Helpers of the data source's in-process tests: a private folder, files
+// written into it, the test program's own folder (where the build puts the
+// shipped Fotivo.loc).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "backend/cvvjcc32/test/install_file.h"
+
+namespace scannertest {
+
+inline std::string ProgramFolder() {
+  char path[MAX_PATH] = {};
+  GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder = path;
+  return folder.substr(0, folder.find_last_of("\\/"));
+}
+
+// A folder of its own under the temp folder, removed with its files.
+class TempFolder {
+ public:
+  TempFolder() {
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    char name[MAX_PATH];
+    snprintf(name, sizeof name, "%sfotivo-%lu-%lu", temp, GetCurrentProcessId(), ++Counter());
+    path_ = name;
+    CreateDirectoryA(path_.c_str(), nullptr);
+  }
+  ~TempFolder() { RemoveFolderWithFiles(path_); }
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "\\" + name; }
+  std::string Write(const std::string& name, const std::string& bytes) const {
+    std::string file = File(name);
+    FILE* f = fopen(file.c_str(), "wb");
+    if (f) {
+      fwrite(bytes.data(), 1, bytes.size(), f);
+      fclose(f);
+    }
+    return file;
+  }
+
+ private:
+  static unsigned long& Counter() {
+    static unsigned long counter = 0;
+    return counter;
+  }
+  std::string path_;
+};
+
+}  // namespace scannertest
