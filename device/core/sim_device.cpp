@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/clock.h"
+#include "device/core/hex_text.h"
 
 namespace simdevice {
 
@@ -39,32 +40,6 @@ int ChannelIndex(const char* name) {
 }
 
 int ChannelIndex(const std::string& name) { return ChannelIndex(name.c_str()); }
-
-std::string Hex(const Bytes& bytes) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  text.reserve(bytes.size() * 2);
-  for (uint8_t b : bytes) {
-    text += digits[b >> 4];
-    text += digits[b & 15];
-  }
-  return text.empty() ? "-" : text;
-}
-
-Bytes FromHex(const std::string& text) {
-  Bytes bytes;
-  if (text == "-") return bytes;
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
-  };
-  for (size_t i = 0; i + 1 < text.size(); i += 2) {
-    bytes.push_back(static_cast<uint8_t>(nibble(text[i]) << 4 | nibble(text[i + 1])));
-  }
-  return bytes;
-}
 
 std::string ReadWholeFile(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
