@@ -118,3 +118,22 @@ function(suite_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# An import library made from a .def file, for callers of a library that is
+# not built here (or not yet): an INTERFACE target <target> that links it.
+#   suite_import_library(<target> DEF <file.def> [LIBS ...])
+function(suite_import_library target)
+  cmake_parse_arguments(A "" "DEF" "LIBS" ${ARGN})
+  find_program(K940_DLLTOOL NAMES i686-w64-mingw32-dlltool REQUIRED)
+  get_filename_component(def ${A_DEF} ABSOLUTE)
+  get_filename_component(base ${A_DEF} NAME_WE)
+  set(lib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/lib${base}.a)
+  add_custom_command(OUTPUT ${lib}
+    COMMAND ${K940_DLLTOOL} -d ${def} -l ${lib}
+    DEPENDS ${def}
+    COMMENT "Import library ${base} for its callers")
+  add_custom_target(${target}_lib DEPENDS ${lib})
+  add_library(${target} INTERFACE)
+  target_link_libraries(${target} INTERFACE ${lib} ${A_LIBS})
+  add_dependencies(${target} ${target}_lib)
+endfunction()
