@@ -90,7 +90,7 @@ const std::set<std::string>& SystemLibraries() {
       "setupapi.dll", "mscms.dll",    "wtsapi32.dll", "psapi.dll",    "ntdll.dll",
       "winmm.dll",    "imm32.dll",    "userenv.dll",  "secur32.dll",  "ws2_32.dll",
       "mpr.dll",      "shfolder.dll", "cfgmgr32.dll", "newdev.dll",   "oledlg.dll",
-      "msimg32.dll",  "uxtheme.dll"};
+      "msimg32.dll",  "uxtheme.dll",  "wow32.dll"};
   return names;
 }
 
