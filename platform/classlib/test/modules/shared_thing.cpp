@@ -1,0 +1,3 @@
+#include "platform/classlib/test/modules/shared_thing.h"
+
+IMPLEMENT_DYNCREATE(CSharedThing, CCmdTarget)
