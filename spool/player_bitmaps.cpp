@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "spool/brush_emulation.h"
 #include "spool/player_internal.h"
 #include "spool/spool_reader.h"
 
@@ -35,10 +36,10 @@ constexpr RopSplit ROP_SPLIT[] = {{kPatPaint, kPatPaintPattern, kMergePaint}, {k
 
 // The source operation to blit with, after the pattern pass when the
 // operation is split.
-DWORD SplitRop(HDC dc, const RECT& dest, DWORD rop) {
+DWORD SplitRop(HDC dc, const PlaybackState& state, const RECT& dest, DWORD rop) {
   for (const RopSplit& split : ROP_SPLIT) {
     if (split.rop == rop) {
-      PatBlt(dc, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, split.patternPass);
+      PatternPass(dc, state, dest, split.patternPass);
       return split.sourcePass;
     }
   }
@@ -222,7 +223,7 @@ void PlayStretchDib(HDC dc, PlaybackState& state, PayloadCursor& data, bool* inl
     dib.Header().biSizeImage = 0;
     bits = decoded.data();
   }
-  DWORD sourceRop = SplitRop(dc, dest, rop);
+  DWORD sourceRop = SplitRop(dc, state, dest, rop);
   StretchDIBits(dc, x, y, w, h, sx, sy, sw, sh, bits, dib.Info(), DIB_RGB_COLORS, sourceRop);
 }
 
@@ -281,7 +282,13 @@ void PlayBlockTransfer(HDC dc, PlaybackState& state, const SPOOL_RECORD& header,
   if (header.op == DDI_OUT_PATBLT) {
     int x, y, w, h;
     if (!data.U16(&x) || !data.U16(&y) || !data.U16(&w) || !data.U16(&h)) return;
-    if (MeetsBand(state, RECT{x, y, x + w, y + h})) PatBlt(dc, x, y, w, h, rop);
+    RECT rect{x, y, x + w, y + h};
+    if (!MeetsBand(state, rect)) return;
+    if (state.emulate) {
+      EmulatedPatBlt(dc, rect, rop);
+    } else {
+      PatBlt(dc, x, y, w, h, rop);
+    }
     return;
   }
   bool stretch = header.op == DDI_OUT_STRETCHBLT;
@@ -297,7 +304,7 @@ void PlayBlockTransfer(HDC dc, PlaybackState& state, const SPOOL_RECORD& header,
   HBITMAP bitmap = FetchDeviceBitmap(dc, state, offset, inlinePending);
   if (!bitmap) return;
   // BitBlt splits combined operations only while the brush is emulated.
-  DWORD sourceRop = stretch || state.emulate ? SplitRop(dc, dest, rop) : rop;
+  DWORD sourceRop = stretch || state.emulate ? SplitRop(dc, state, dest, rop) : rop;
   if (stretch) {
     if (sw < 0) --sx;
     if (sh < 0) --sy;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "spool/brush_emulation.h"
 #include "spool/player_internal.h"
 
 namespace {
@@ -14,11 +15,6 @@ constexpr DWORD kRectsPerBlock = 4094;
 constexpr DWORD kScansOffsetAt = 2;
 constexpr DWORD kScanBoundsAt = 12;
 constexpr DWORD kScanCountAt = 20;
-
-// The pattern form of each ROP2 (1..16).
-constexpr DWORD kPatternRops[16] = {0x000042, 0x0500A9, 0x0A0329, 0x0F0001, 0x500325, 0x550009,
-                                    0x5A0049, 0x5F00E9, 0xA000C9, 0xA50065, 0xAA0029, 0xAF0229,
-                                    0xF00021, 0xF50225, 0xFA0089, 0xFF0062};
 
 // Makes `region` (or, when null, the band clip) the DC's clip; the player
 // owns the region from now on.
@@ -94,8 +90,6 @@ void PlayScanClip(HDC dc, PlaybackState& state, PayloadCursor& data) {
 
 }  // namespace
 
-DWORD PatternRopOfRop2(int rop2) { return rop2 >= 1 && rop2 <= 16 ? kPatternRops[rop2 - 1] : PATCOPY; }
-
 void ResetToBandClip(HDC dc, PlaybackState& state) {
   state.skip = false;
   InstallClip(dc, state, nullptr);
@@ -164,15 +158,6 @@ HRGN RegionFromScans(HDC dc, PayloadCursor& scans, DWORD count, const RECT* boun
   return result;
 }
 
-void FillRegionWithBrush(HDC dc, HRGN region, const RECT& fill) {
-  HRGN saved = CreateRectRgn(0, 0, 0, 0);
-  int hadClip = saved ? GetClipRgn(dc, saved) : 0;
-  ExtSelectClipRgn(dc, region, RGN_AND);
-  PatBlt(dc, fill.left, fill.top, fill.right - fill.left, fill.bottom - fill.top, PatternRopOfRop2(GetROP2(dc)));
-  SelectClipRgn(dc, hadClip == 1 ? saved : nullptr);
-  if (saved) DeleteObject(saved);
-}
-
 void PlayScans(HDC dc, PlaybackState& state, const SPOOL_RECORD& header, PayloadCursor& data) {
   int count;
   RECT bounds;
@@ -180,7 +165,7 @@ void PlayScans(HDC dc, PlaybackState& state, const SPOOL_RECORD& header, Payload
   if (header.op == DDI_OUT_BRUSHSCANS) {
     HRGN region = RegionFromScans(dc, data, DWORD(count), &bounds);
     if (!region) return;
-    FillRegionWithBrush(dc, region, bounds);
+    SelectObject(dc, FillShapeRegion(dc, state, region, bounds));
     DeleteObject(region);
     return;
   }

@@ -31,13 +31,6 @@ HRGN RegionFromScans(HDC dc, PayloadCursor& scans, DWORD count, const RECT* boun
 // Ops 40 and 41.
 void PlayScans(HDC dc, PlaybackState& state, const SPOOL_RECORD& header, PayloadCursor& data);
 
-// Fills the current clip, narrowed to `region` (device units), with the
-// selected brush over `fill` (logical units) using the pattern form of the
-// DC's ROP2. A DC without a clip region has none afterwards.
-void FillRegionWithBrush(HDC dc, HRGN region, const RECT& fill);
-// The pattern raster operation that applies the DC's ROP2 with the brush.
-DWORD PatternRopOfRop2(int rop2);
-
 // Reads and drops the record after the current one.
 bool SkipNextRecord(SpoolFileReader& reader);
 

@@ -4,10 +4,13 @@
 #include "spool/record_player.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "spool/arc_regions.h"
+#include "spool/brush_emulation.h"
 #include "spool/embedded_fonts.h"
 #include "spool/player_internal.h"
 #include "spool/spool_reader.h"
@@ -178,9 +181,66 @@ bool ThinDashedPen(HDC dc) {
   return pen.lopnWidth.x <= 1 && style >= kFirstDashedStyle && style <= kLastDashedStyle;
 }
 
-void PlayShape(HDC dc, WORD op, PayloadCursor& data) {
+POINT ToDevicePoint(HDC dc, POINT p) {
+  LPtoDP(dc, &p, 1);
+  return p;
+}
+
+// The region an emulated fill of a shape is clipped to (device units).
+HRGN ShapeRegion(HDC dc, WORD op, const RECT& r, int cornerW, int cornerH, POINT start, POINT end) {
+  RECT device = ToDevice(dc, r);
+  switch (op) {
+    case DDI_OUT_RECTANGLE:
+      return CreateRectRgnIndirect(&device);
+    case DDI_OUT_ROUNDRECT: {
+      // The corner is a size: converted without the mapping's offset.
+      POINT corner[2] = {{0, 0}, {cornerW, cornerH}};
+      LPtoDP(dc, corner, 2);
+      return CreateRoundRectRgn(device.left, device.top, device.right, device.bottom,
+                                std::abs(corner[1].x - corner[0].x), std::abs(corner[1].y - corner[0].y));
+    }
+    case DDI_OUT_PIE:
+      return CreatePieRgn(device, ToDevicePoint(dc, start), ToDevicePoint(dc, end));
+    case DDI_OUT_CHORD:
+      return CreateChordRgn(device, ToDevicePoint(dc, start), ToDevicePoint(dc, end));
+    default:
+      return CreateEllipticRgnIndirect(&device);
+  }
+}
+
+// The region's box back in logical units.
+RECT LogicalBox(HDC dc, HRGN region) {
+  RECT box{};
+  GetRgnBox(region, &box);
+  POINT corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
+  DPtoLP(dc, corners, 2);
+  return RECT{std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+              std::max(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y)};
+}
+
+// With an emulated brush, fills `region` and selects the null brush for the
+// outline; returns the brush to select back afterwards (null: nothing done).
+HGDIOBJ EmulatedFill(HDC dc, const PlaybackState& state, HRGN region, const RECT& fill) {
+  if (!region) return nullptr;
+  HGDIOBJ brush = FillShapeRegion(dc, state, region, fill);
+  DeleteObject(region);
+  return brush;
+}
+
+void PlayShape(HDC dc, const PlaybackState& state, WORD op, PayloadCursor& data) {
   RECT r;
+  int cornerW = 0, cornerH = 0;
+  POINT start{}, end{};
   if (!data.Rect(&r)) return;
+  if (op == DDI_OUT_ROUNDRECT && (!data.S16(&cornerW) || !data.S16(&cornerH))) return;
+  bool arcLike = op == DDI_OUT_PIE || op == DDI_OUT_CHORD || op == DDI_OUT_ARC;
+  if (arcLike && (!data.Point(&start) || !data.Point(&end))) return;
+  if (op == DDI_OUT_ARC) return DrawArc(dc, r, start, end);  // an arc never fills
+
+  HGDIOBJ brush = nullptr;
+  if (state.emulate && MeetsBand(state, r)) {
+    brush = EmulatedFill(dc, state, ShapeRegion(dc, op, r, cornerW, cornerH, start, end), r);
+  }
   switch (op) {
     case DDI_OUT_RECTANGLE:
       if (ThinDashedPen(dc)) {
@@ -188,27 +248,40 @@ void PlayShape(HDC dc, WORD op, PayloadCursor& data) {
       } else {
         Rectangle(dc, r.left, r.top, r.right, r.bottom);
       }
-      return;
-    case DDI_OUT_ROUNDRECT: {
-      int w, h;
-      if (data.S16(&w) && data.S16(&h)) RoundRect(dc, r.left, r.top, r.right, r.bottom, w, h);
-      return;
-    }
-    case DDI_OUT_ELLIPSE:
-    case DDI_OUT_ELLIPSE2:
-      Ellipse(dc, r.left, r.top, r.right, r.bottom);
-      return;
+      break;
+    case DDI_OUT_ROUNDRECT:
+      RoundRect(dc, r.left, r.top, r.right, r.bottom, cornerW, cornerH);
+      break;
+    case DDI_OUT_PIE:
+      DrawPie(dc, state, r, start, end);
+      break;
+    case DDI_OUT_CHORD:
+      Chord(dc, r.left, r.top, r.right, r.bottom, start.x, start.y, end.x, end.y);
+      break;
     default:
+      Ellipse(dc, r.left, r.top, r.right, r.bottom);
       break;
   }
-  POINT start, end;
-  if (!data.Point(&start) || !data.Point(&end)) return;
-  if (op == DDI_OUT_PIE) Pie(dc, r.left, r.top, r.right, r.bottom, start.x, start.y, end.x, end.y);
-  if (op == DDI_OUT_CHORD) Chord(dc, r.left, r.top, r.right, r.bottom, start.x, start.y, end.x, end.y);
-  if (op == DDI_OUT_ARC) Arc(dc, r.left, r.top, r.right, r.bottom, start.x, start.y, end.x, end.y);
+  if (brush) SelectObject(dc, brush);
 }
 
-void PlayPolyPolygon(HDC dc, WORD op, PayloadCursor& data) {
+void PlayPolygon(HDC dc, const PlaybackState& state, WORD op, PayloadCursor& data) {
+  std::vector<POINT> points;
+  if (!ReadPoints(data, points)) return;
+  int mode = op == DDI_OUT_POLYGON ? WINDING : ALTERNATE;
+  SetPolyFillMode(dc, mode);
+  HGDIOBJ brush = nullptr;
+  if (state.emulate && !points.empty()) {
+    std::vector<POINT> device = points;
+    LPtoDP(dc, device.data(), int(device.size()));
+    HRGN region = CreatePolygonRgn(device.data(), int(device.size()), mode);
+    if (region) brush = EmulatedFill(dc, state, region, LogicalBox(dc, region));
+  }
+  Polygon(dc, points.data(), int(points.size()));
+  if (brush) SelectObject(dc, brush);
+}
+
+void PlayPolyPolygon(HDC dc, const PlaybackState& state, WORD op, PayloadCursor& data) {
   int polygons;
   if (!data.U16(&polygons) || polygons == 0) return;
   std::vector<INT> counts(polygons);
@@ -222,12 +295,21 @@ void PlayPolyPolygon(HDC dc, WORD op, PayloadCursor& data) {
   if (total > data.Remaining() / 4) return;
   std::vector<POINT> points(static_cast<size_t>(total));
   for (POINT& point : points) data.Point(&point);
-  SetPolyFillMode(dc, op == DDI_OUT_POLYPOLYGON ? WINDING : ALTERNATE);
+  int mode = op == DDI_OUT_POLYPOLYGON ? WINDING : ALTERNATE;
+  SetPolyFillMode(dc, mode);
+  HGDIOBJ brush = nullptr;
+  if (state.emulate && !points.empty()) {
+    std::vector<POINT> device = points;
+    LPtoDP(dc, device.data(), int(device.size()));
+    HRGN region = CreatePolyPolygonRgn(device.data(), counts.data(), polygons, mode);
+    if (region) brush = EmulatedFill(dc, state, region, LogicalBox(dc, region));
+  }
   PolyPolygon(dc, points.data(), counts.data(), polygons);
+  if (brush) SelectObject(dc, brush);
 }
 
 // Point 0 gives the row; every further point is a run (x1, x2).
-void PlayRuns(HDC dc, WORD op, PayloadCursor& data) {
+void PlayRuns(HDC dc, const PlaybackState& state, WORD op, PayloadCursor& data) {
   std::vector<POINT> points;
   const POINT* p = ReadPoints(data, points);
   if (!p || points.empty()) return;
@@ -237,6 +319,19 @@ void PlayRuns(HDC dc, WORD op, PayloadCursor& data) {
       MoveToEx(dc, p[i].x, y, nullptr);
       LineTo(dc, p[i].y, y);
     }
+    return;
+  }
+  if (state.emulate) {
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    for (size_t i = 1; region && i < points.size(); ++i) {
+      RECT row = ToDevice(dc, RECT{p[i].x, y, p[i].y + 1, y + 2});
+      HRGN part = CreateRectRgnIndirect(&row);
+      if (part) {
+        CombineRgn(region, region, part, RGN_OR);
+        DeleteObject(part);
+      }
+    }
+    if (region) SelectObject(dc, EmulatedFill(dc, state, region, LogicalBox(dc, region)));
     return;
   }
   HGDIOBJ pen = SelectObject(dc, GetStockObject(NULL_PEN));
@@ -266,27 +361,25 @@ void Draw(HDC dc, PlaybackState& state, const SPOOL_RECORD& header, PayloadCurso
     case DDI_OUT_PIE:
     case DDI_OUT_CHORD:
     case DDI_OUT_ARC:
-      PlayShape(dc, header.op, data);
+      PlayShape(dc, state, header.op, data);
       return;
     case DDI_OUT_POLYLINE:
       if (ReadPoints(data, points)) Polyline(dc, points.data(), int(points.size()));
       return;
     case DDI_OUT_POLYGON:
     case DDI_OUT_ALTPOLYGON:
-      if (!ReadPoints(data, points)) return;
-      SetPolyFillMode(dc, header.op == DDI_OUT_POLYGON ? WINDING : ALTERNATE);
-      Polygon(dc, points.data(), int(points.size()));
+      PlayPolygon(dc, state, header.op, data);
       return;
     case DDI_OUT_POLYPOLYGON:
     case DDI_OUT_ALTPOLYPOLYGON:
-      PlayPolyPolygon(dc, header.op, data);
+      PlayPolyPolygon(dc, state, header.op, data);
       return;
     case DDI_OUT_BEZIER:
       if (ReadPoints(data, points)) PolyBezier(dc, points.data(), DWORD(points.size()));
       return;
     case DDI_OUT_BRUSHRUNS:
     case DDI_OUT_PENRUNS:
-      PlayRuns(dc, header.op, data);
+      PlayRuns(dc, state, header.op, data);
       return;
     case DDI_OUT_BRUSHSCANS:
     case DDI_OUT_PENSCANS:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -68,15 +69,19 @@ COLORREF Canvas::At(int x, int y) const {
 }
 
 int Canvas::Differences(const Canvas& other, std::string* first) const {
+  GdiFlush();
   int count = 0;
+  size_t stride = (size_t(width_) * 3 + 3) & ~size_t(3);
   for (int y = 0; y < height_; ++y) {
+    const BYTE* mine = bits_ + y * stride;
+    const BYTE* theirs = other.bits_ + y * stride;
+    if (memcmp(mine, theirs, size_t(width_) * 3) == 0) continue;
     for (int x = 0; x < width_; ++x) {
-      if (At(x, y) != other.At(x, y)) {
-        if (count++ == 0 && first) {
-          char text[96];
-          snprintf(text, sizeof text, "(%d,%d): %06lx vs %06lx", x, y, At(x, y), other.At(x, y));
-          *first = text;
-        }
+      if (memcmp(mine + x * 3, theirs + x * 3, 3) == 0) continue;
+      if (count++ == 0 && first) {
+        char text[96];
+        snprintf(text, sizeof text, "(%d,%d): %06lx vs %06lx", x, y, At(x, y), other.At(x, y));
+        *first = text;
       }
     }
   }
