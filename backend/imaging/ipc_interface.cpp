@@ -131,11 +131,15 @@ bool CDIPCInterface::IsLandscape() const {
   return m_pSettings && m_pSettings->dmPublic.dmOrientation == DMORIENT_LANDSCAPE;
 }
 
+// The imaging library's ink sets know the first two black and colour
+// cartridge types only: a black or colour cartridge of type 6 or 7 gives ink
+// set 1 (which prints as set 2 on paper type 5), and type 7 beside a black
+// cartridge prints black only.
 DWORD CDIPCInterface::GetInkSet(short dmColor, WORD colorType) const {
-  if (IsBlackKind(m_RightCartType)) {
-    return IsColorKind(m_LeftCartType) && dmColor == DMCOLOR_COLOR && colorType != 0 ? 2 : 0;
-  }
-  if (IsPhotoKind(m_RightCartType)) return 3;
+  bool blackRight = m_RightCartType == INKCART_TYPE_BLACK || m_RightCartType == INKCART_TYPE_BLACK_B;
+  bool colourLeft = m_LeftCartType == INKCART_TYPE_COLOR || m_LeftCartType == INKCART_TYPE_COLOR_B;
+  if (blackRight) return colourLeft && dmColor == DMCOLOR_COLOR && colorType != 0 ? 2 : 0;
+  if (m_RightCartType == INKCART_TYPE_PHOTO) return 3;
   return 1;
 }
 

@@ -143,6 +143,31 @@ TEST_F(InterfaceTest, JobBlockFromTheSettings) {
   }
 }
 
+// Only the black types 1 and 4 on the right and the colour types 2 and 5 on
+// the left count as a black and colour pair; types 6 and 7 take the last row.
+TEST_F(InterfaceTest, InkSetFromTheListedCartridgeTypes) {
+  struct Case {
+    int left, right;
+    DWORD ink_set, paper_type;
+  };
+  const Case cases[] = {
+      {2, 1, 2, 1}, {5, 4, 2, 1}, {2, 4, 2, 1}, {5, 1, 2, 1},  // colour and black
+      {7, 1, 0, 1}, {0, 1, 0, 1}, {7, 4, 0, 1},                  // black alone
+      {7, 6, 2, 5}, {2, 6, 2, 5}, {1, 2, 2, 5}, {4, 5, 2, 5},    // otherwise: set 1, printed as 2 on paper 5
+      {2, 0, 2, 5}, {0, 0, 2, 5}, {7, 3, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.left << " + " << c.right);
+    InkDoubleSetCartridges(c.left, c.right);
+    EXTDEVMODE dm = MakeSettings(16, 16, 24);
+    auto ipc = Start(dm);
+    ASSERT_TRUE(ipc);
+    EXPECT_EQ(ipc->JobInfo().ink_set, c.ink_set);
+    EXPECT_EQ(ipc->JobInfo().paper_type, c.paper_type);
+    End(ipc);
+  }
+}
+
 TEST_F(InterfaceTest, PhotoCartridgeChangesAlignmentAndInkUsage) {
   const BYTE align[10] = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
   InkDoubleSetAlignment(align);
