@@ -138,6 +138,9 @@ bool CDGrxDevice::WaitForBandWorker() {
 
 static DWORD DeviceRowBytes(DWORD pixels, DWORD bpp) { return ((pixels * bpp + 31) / 32) * 4; }
 
+// Device rows turned at once on a landscape page.
+constexpr LONG kTurnTileRows = 16;
+
 BOOL CDGrxDevice::CopyBand(SURFOBJ* pso) {
   if (!m_pBandBuffer || m_cbBandBuffer == 0) return FALSE;
   if (m_BandCount != 0) {
@@ -170,25 +173,34 @@ BOOL CDGrxDevice::CopyBand(SURFOBJ* pso) {
   if (static_cast<DWORD>(columns) > m_cbBandBuffer / rowBytes) columns = static_cast<LONG>(m_cbBandBuffer / rowBytes);
   const BYTE* scan0 = static_cast<const BYTE*>(pso->pvScan0);
   const LONG delta = pso->lDelta;
-  for (LONG j = 0; j < columns; ++j) {
-    const LONG x = first + j;
-    BYTE* out = m_pBandBuffer + static_cast<DWORD>(j) * rowBytes;
-    // Device row j is strip column x read from the bottom row up.
+  // The turn goes in tiles of device rows, so that the strip is read along
+  // its rows and the written rows stay in the cache: walking down a strip
+  // column touches a new cache line for every pixel.
+  for (LONG j0 = 0; j0 < columns; j0 += kTurnTileRows) {
+    const LONG j1 = columns - j0 < kTurnTileRows ? columns : j0 + kTurnTileRows;
+    // Device row j is strip column first + j read from the bottom row up.
     const BYTE* in = scan0 + (cy - 1) * delta;
     if (bpp == 24) {
-      const DWORD at = static_cast<DWORD>(x) * 3;
-      for (LONG p = 0; p < cy; ++p, in -= delta, out += 3) {
-        out[0] = in[at];
-        out[1] = in[at + 1];
-        out[2] = in[at + 2];
+      for (LONG p = 0; p < cy; ++p, in -= delta) {
+        for (LONG j = j0; j < j1; ++j) {
+          const BYTE* from = in + static_cast<DWORD>(first + j) * 3;
+          BYTE* to = m_pBandBuffer + static_cast<DWORD>(j) * rowBytes + static_cast<DWORD>(p) * 3;
+          to[0] = from[0];
+          to[1] = from[1];
+          to[2] = from[2];
+        }
       }
     } else if (bpp == 8) {
-      for (LONG p = 0; p < cy; ++p, in -= delta) out[p] = in[x];
-    } else {
-      const DWORD byte = static_cast<DWORD>(x) >> 3;
-      const BYTE mask = static_cast<BYTE>(0x80 >> (x & 7));
       for (LONG p = 0; p < cy; ++p, in -= delta) {
-        if (in[byte] & mask) out[p >> 3] |= static_cast<BYTE>(0x80 >> (p & 7));
+        for (LONG j = j0; j < j1; ++j) m_pBandBuffer[static_cast<DWORD>(j) * rowBytes + p] = in[first + j];
+      }
+    } else {
+      for (LONG p = 0; p < cy; ++p, in -= delta) {
+        const BYTE bit = static_cast<BYTE>(0x80 >> (p & 7));
+        for (LONG j = j0; j < j1; ++j) {
+          const LONG x = first + j;
+          if (in[x >> 3] & (0x80 >> (x & 7))) m_pBandBuffer[static_cast<DWORD>(j) * rowBytes + (p >> 3)] |= bit;
+        }
       }
     }
   }

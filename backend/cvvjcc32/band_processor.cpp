@@ -49,6 +49,25 @@ bool ReadPrinterInfo2(HANDLE printer, std::vector<BYTE>& buffer) {
   return g_BackEndSpooler.GetPrinterA(printer, 2, buffer.data(), needed, &needed) != FALSE;
 }
 
+// The same into a buffer kept between calls: one spooler call while the
+// buffer is large enough, grown only when the spooler says it is not.
+bool ReadPrinterInfo2Kept(HANDLE printer, std::vector<BYTE>& buffer) {
+  constexpr int kAttempts = 3;  // the printer's strings may grow between two calls
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    DWORD needed = 0;
+    if (buffer.empty()) {
+      g_BackEndSpooler.GetPrinterA(printer, 2, nullptr, 0, &needed);
+    } else if (g_BackEndSpooler.GetPrinterA(printer, 2, buffer.data(), DWORD(buffer.size()), &needed)) {
+      return true;
+    } else if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+      return false;
+    }
+    if (needed < sizeof(PRINTER_INFO_2A) || needed <= buffer.size()) return false;
+    buffer.assign(needed, 0);
+  }
+  return false;
+}
+
 }  // namespace
 
 GdiInfoFields ReadGdiInfo(const DevGraphicsBlock& block) {
@@ -279,9 +298,8 @@ void CBandDataProcessor::GiveUp() {
 }
 
 bool CBandDataProcessor::WaitWhilePaused() {
-  std::vector<BYTE> info;
-  while (ReadPrinterInfo2(m_hPrinter, info) &&
-         (reinterpret_cast<PRINTER_INFO_2A*>(info.data())->Status & PRINTER_STATUS_PAUSED)) {
+  while (ReadPrinterInfo2Kept(m_hPrinter, m_PrinterInfo) &&
+         (reinterpret_cast<PRINTER_INFO_2A*>(m_PrinterInfo.data())->Status & PRINTER_STATUS_PAUSED)) {
     if (Cancelled()) return false;
     ClockSleep(kPausePollMs);
   }

@@ -8,6 +8,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "backend/imaging/ipc_interface.h"
 #include "common/devmode.h"
 
@@ -82,6 +84,9 @@ class CBandDataProcessor {
   DWORD RowPixels() const;
 
  private:
+  // PRINTER_INFO_2 of the pause check, kept from block to block.
+  std::vector<BYTE> m_PrinterInfo;
+
   void GiveUp();
   // Waits while the printer is paused; false when the job was cancelled meanwhile.
   bool WaitWhilePaused();

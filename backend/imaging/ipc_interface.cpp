@@ -2,6 +2,7 @@
 
 #include <winspool.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -31,8 +32,15 @@ T ProcAs(HMODULE module, const char* name) {
   return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
+// Eight bytes at a time: this runs over every row of every band.
 bool RowIsWhite(const BYTE* row, DWORD length) {
-  for (DWORD i = 0; i < length; ++i)
+  DWORD i = 0;
+  for (; i + 8 <= length; i += 8) {
+    uint64_t word;
+    memcpy(&word, row + i, sizeof word);
+    if (word != ~uint64_t(0)) return false;
+  }
+  for (; i < length; ++i)
     if (row[i] != 0xFF) return false;
   return true;
 }

@@ -124,6 +124,7 @@ struct FakeSpooler {
   std::string name = "Backend Band Printer";
   int pausedReads = 0;  // reads that still report a paused printer
   int reads = 0;
+  int calls = 0;  // every GetPrinter call, size queries and refusals included
   BYTE* cancelAtRead = nullptr;  // set to 1 at the third read
   struct Answer {
     BOOL ok;
@@ -137,6 +138,7 @@ struct FakeSpooler {
 FakeSpooler* g_fake = nullptr;
 
 BOOL WINAPI FakeGetPrinter(HANDLE, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+  ++g_fake->calls;
   DWORD want = sizeof(PRINTER_INFO_2A) + DWORD(g_fake->name.size()) + 1;
   *needed = want;
   if (level != 2 || !buffer || size < want) {
@@ -343,6 +345,20 @@ TEST_F(BandProcessorTest, CancelDuringThePauseDropsTheOutput) {
   std::vector<BYTE> band(64);
   EXPECT_FALSE(processor_.ProcessBand(band.data(), 64, &consumed));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_PRINT_CANCELLED));
+}
+
+// The pause check reads the printer once a block into a buffer it keeps; a
+// printer record that grew makes it grow the buffer once.
+TEST_F(BandProcessorTest, PauseCheckReadsThePrinterOnceABlock) {
+  CBandDataProcessor p(nullptr, nullptr, nullptr);
+  BYTE data[4] = {1, 2, 3, 4};
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(p.WriteOutput(data, sizeof data), 4u);
+  EXPECT_EQ(fake_.calls, 1 + 3);  // the size query, then one read a block
+  fake_.name += " with a longer name";
+  fake_.calls = 0;
+  EXPECT_EQ(p.WriteOutput(data, sizeof data), 4u);
+  EXPECT_EQ(fake_.calls, 2);  // refused, then read into the grown buffer
+  EXPECT_EQ(fake_.written.size(), 16u);
 }
 
 TEST_F(BandProcessorTest, WriteErrors) {
