@@ -10,8 +10,9 @@ while [[ ! -f $build/CMakeCache.txt && $build != / ]]; do build=$(dirname "$buil
 export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win32
-# Our own spooler stand-in replaces Wine's winspool.drv when it sits beside the program.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winspool.drv,spoolss=n,b"}
+# Our own spooler stand-in replaces Wine's winspool.drv when it sits beside the
+# program, and our TWAIN source manager replaces Wine's twain_32.dll.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winspool.drv,spoolss=n,b;twain_32=n,b"}
 "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX" || exit 1
 # Wine's helper processes (services, the desktop) can outlive the program and
 # would keep a caller's output pipe open: they get a file instead, which is
