@@ -11,12 +11,8 @@ DWORD g_PageNumber;
 
 namespace {
 
-// Well-known accounts that may read and write the block: every
-// authenticated user (the status windows) and the local system (the
-// spooler).
-const SID kAuthenticatedUsers = {SID_REVISION, 1, {SECURITY_NT_AUTHORITY}, {SECURITY_AUTHENTICATED_USER_RID}};
-const SID kLocalSystem = {SID_REVISION, 1, {SECURITY_NT_AUTHORITY}, {SECURITY_LOCAL_SYSTEM_RID}};
-
+// Every authenticated user (the status windows) and the local system (the
+// spooler) may read and write the block (JobProgressSecurity).
 const wchar_t kProgressName[] = L"Global\\CV_VJ_Share";
 
 }  // namespace
@@ -31,17 +27,9 @@ static const wchar_t* ProgressName() {
 }
 
 void GrxOpenProgressBlock() {
-  DWORD acl[32];
-  SECURITY_DESCRIPTOR sd;
-  SECURITY_ATTRIBUTES sa = {sizeof(sa), nullptr, TRUE};
-  PACL dacl = reinterpret_cast<PACL>(acl);
-  if (InitializeAcl(dacl, sizeof(acl), ACL_REVISION) &&
-      AddAccessAllowedAce(dacl, ACL_REVISION, GENERIC_READ | GENERIC_WRITE, const_cast<SID*>(&kAuthenticatedUsers)) &&
-      AddAccessAllowedAce(dacl, ACL_REVISION, GENERIC_READ | GENERIC_WRITE, const_cast<SID*>(&kLocalSystem)) &&
-      InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION) && SetSecurityDescriptorDacl(&sd, TRUE, dacl, FALSE))
-    sa.lpSecurityDescriptor = &sd;
-  g_hProgressMapping =
-      CreateFileMappingW(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, sizeof(JobProgressBlock), ProgressName());
+  JobProgressSecurity security;
+  g_hProgressMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, security.get(), PAGE_READWRITE, 0,
+                                          sizeof(JobProgressBlock), ProgressName());
   if (JobProgressBlock* block = GrxMapProgress()) {
     block->dwCurrentPage = 0;
     block->dwBandCount = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/devmode.h"
+#include "common/job_progress.h"
 #include "graphics/display_list.h"
 #include "platform/engine/ddi/ddi.h"
 
@@ -133,16 +134,7 @@ extern HMODULE g_hBackEnd;
 // Page number (0-based) across the documents of the process.
 extern DWORD g_PageNumber;
 
-// The shared progress block "Global\CV_VJ_Share" that status windows read.
-struct JobProgressBlock {
-  DWORD dwPageCount;
-  DWORD dwCurrentPage;
-  DWORD dwBandCount;
-  DWORD dwCurrentBand;
-  DWORD dwEndDoc;
-  DWORD dwResetRequest;
-};
-static_assert(sizeof(JobProgressBlock) == 24);
+// The shared progress block that status windows read: common/job_progress.h.
 
 extern HANDLE g_hProgressMapping;
 void GrxOpenProgressBlock();
