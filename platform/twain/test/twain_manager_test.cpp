@@ -11,21 +11,13 @@
 #include "common/twain/twain_types.h"
 #include "platform/twain/source_manager.h"
 #include "platform/twain/testing/fake_image.h"
+#include "platform/twain/testing/source_files.h"
 
 namespace {
 
-std::string ProgramFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of("\\/"));
-}
+using twaintest::ProgramFolder;
 
-std::string TestSourceFolder() {
-  char windows[MAX_PATH] = {};
-  GetWindowsDirectoryA(windows, MAX_PATH);
-  return std::string(windows) + "\\twain_32\\k940test";
-}
+std::string TestSourceFolder() { return twaintest::SourceRoot() + "\\k940test"; }
 
 const char* const kCopies[] = {"b\\FakeB.ds", "a\\FakeA.ds", "FakeC.ds"};
 
@@ -33,15 +25,10 @@ class TwainManagerTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::string root = TestSourceFolder();
-    char windows[MAX_PATH] = {};
-    GetWindowsDirectoryA(windows, MAX_PATH);
-    CreateDirectoryA((std::string(windows) + "\\twain_32").c_str(), nullptr);
     CreateDirectoryA(root.c_str(), nullptr);
     CreateDirectoryA((root + "\\a").c_str(), nullptr);
     CreateDirectoryA((root + "\\b").c_str(), nullptr);
-    for (const char* copy : kCopies) {
-      CopyFileA((ProgramFolder() + "\\FakeSource.ds").c_str(), (root + "\\" + copy).c_str(), FALSE);
-    }
+    for (const char* copy : kCopies) twaintest::InstallFakeSource(std::string("k940test\\") + copy);
     manager_ = LoadLibraryA("TWAIN_32.DLL");
     if (manager_) {
       entry_ = reinterpret_cast<DSMENTRYPROC>(

@@ -135,6 +135,14 @@ TW_UINT16 Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
     if (data) static_cast<TW_EVENT*>(data)->TWMessage = MSG_NULL;
     return TWRC_NOTDSEVENT;
   }
+  if (dg == DG_CONTROL && dat == DAT_CAPABILITY && msg == MSG_SET) return TWRC_SUCCESS;  // takes anything
+  if (dg == DG_IMAGE && dat == DAT_IMAGELAYOUT && msg == MSG_GET) {
+    auto* layout = static_cast<TW_IMAGELAYOUT*>(data);
+    *layout = TW_IMAGELAYOUT{};
+    layout->Frame.Right.Whole = layout->Frame.Bottom.Whole = 1;
+    layout->DocumentNumber = layout->PageNumber = layout->FrameNumber = 1;
+    return TWRC_SUCCESS;
+  }
   if (dg == DG_CONTROL && dat == DAT_STATUS && msg == MSG_GET) {
     *static_cast<TW_STATUS*>(data) = TW_STATUS{};
     return TWRC_SUCCESS;
