@@ -22,16 +22,11 @@ LPWSTR WINAPI StartDocDlgW(HANDLE, DOCINFOW*);
 
 BOOL WINAPI AddJobW(HANDLE, DWORD, LPBYTE, DWORD, LPDWORD) { return Unsupported(); }
 BOOL WINAPI AddPortW(LPWSTR, HWND, LPWSTR) { return Unsupported(); }
-BOOL WINAPI AddPrintProcessorW(LPWSTR, LPWSTR, LPWSTR, LPWSTR) { return Unsupported(); }
 BOOL WINAPI AddPrintProvidorW(LPWSTR, DWORD, LPBYTE) { return Unsupported(); }
-BOOL WINAPI AddPrinterDriverW(LPWSTR, DWORD, LPBYTE) { return Unsupported(); }
 LONG WINAPI AdvancedDocumentPropertiesW(HWND, HANDLE, LPWSTR, PDEVMODEW, PDEVMODEW) { return Unsupported(), -1; }
 BOOL WINAPI ConfigurePortW(LPWSTR, HWND, LPWSTR) { return Unsupported(); }
-BOOL WINAPI DeleteMonitorW(LPWSTR, LPWSTR, LPWSTR) { return Unsupported(); }
 BOOL WINAPI DeletePortW(LPWSTR, HWND, LPWSTR) { return Unsupported(); }
-BOOL WINAPI DeletePrintProcessorW(LPWSTR, LPWSTR, LPWSTR) { return Unsupported(); }
 BOOL WINAPI DeletePrintProvidorW(LPWSTR, LPWSTR, LPWSTR) { return Unsupported(); }
-BOOL WINAPI DeletePrinterDriverW(LPWSTR, LPWSTR, LPWSTR) { return Unsupported(); }
 int WINAPI StubDeviceCapabilitiesA(LPCSTR, LPCSTR, WORD, LPSTR, const DEVMODEA*) { return Unsupported(), -1; }
 int WINAPI StubDeviceCapabilitiesW(LPCWSTR, LPCWSTR, WORD, LPWSTR, const DEVMODEW*) { return Unsupported(), -1; }
 LONG WINAPI DocumentPropertiesA(HWND, HANDLE, LPSTR, PDEVMODEA, PDEVMODEA, DWORD) { return Unsupported(), -1; }
