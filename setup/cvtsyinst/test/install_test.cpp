@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "common/testing/window_capture.h"
+#include "common/testing/wine_version.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
 namespace {
 
 constexpr char kModel[] = "Corvane K940";
 
-std::string ProgramFolder() {
+std::string BinFolder() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder = path;
@@ -75,7 +76,7 @@ class Library {
     SetEnvironmentVariableA("K940_CLOCK_SCALE", "100");
     log_ = TempPath("k940-pnp-log") + ".txt";
     SetEnvironmentVariableA("K940_PNP_LOG", log_.c_str());
-    module_ = LoadLibraryA((ProgramFolder() + "\\CVTSYINST.dll").c_str());
+    module_ = LoadLibraryA((BinFolder() + "\\CVTSYINST.dll").c_str());
   }
   HMODULE module() const { return module_; }
   template <class F>
@@ -238,6 +239,22 @@ TEST(InstallLibrary, DefaultPrinterWaitsForThePrinterThenNamesIt) {
   char device[256] = {};
   GetProfileStringA("windows", "device", "", device, sizeof device);
   EXPECT_STREQ(device, "Corvane K940,Corvane K940 Inst Test,K940INST:");
+
+  // Windows 98: the printer's default attribute, set through SetPrinter.
+  ASSERT_TRUE(SetProgramWindowsVersion("setup_inst_probe.exe", "win98"));
+  DWORD code = 0;
+  EXPECT_TRUE(::RunProgram("\"" + BinFolder() + "\\setup_inst_probe.exe\" default", 60000, &code));
+  SetProgramWindowsVersion("setup_inst_probe.exe", "");
+  EXPECT_EQ(code, 101u);
+  HANDLE handle = nullptr;
+  ASSERT_TRUE(OpenPrinterA(const_cast<char*>(kModel), &handle, nullptr));
+  DWORD needed = 0;
+  GetPrinterA(handle, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  ASSERT_TRUE(GetPrinterA(handle, 2, info.data(), needed, &needed));
+  EXPECT_TRUE(reinterpret_cast<PRINTER_INFO_2A*>(info.data())->Attributes & PRINTER_ATTRIBUTE_DEFAULT);
+  ClosePrinter(handle);
+
   EXPECT_EQ(Inst().Get<StringFn>("TSY_DeletePrinter")(kModel), 1);
   EXPECT_EQ(Inst().Get<StringFn>("TSY_IsPrinterPresent")(kModel), 0);
   EXPECT_EQ(Inst().Get<StringFn>("TSY_DeletePrinter")(kModel), 0);
@@ -328,8 +345,8 @@ TEST(InstallLibrary, OemInfCopiesGoOnlyWhenMarkedAndFree) {
 
 TEST(InstallLibrary, FileVersionsCompareAsNumbers) {
   auto compare = Inst().Get<TwoStringFn>("TSY_CompareFileVersion");
-  const std::string newer = ProgramFolder() + "\\setup_version_245.dll";
-  const std::string older = ProgramFolder() + "\\setup_version_240.dll";
+  const std::string newer = BinFolder() + "\\setup_version_245.dll";
+  const std::string older = BinFolder() + "\\setup_version_240.dll";
   const std::string none = TempPath("k940-no-version") + ".txt";
   WriteText(none, "no version");
   EXPECT_EQ(compare(newer.c_str(), older.c_str()), 5);
@@ -397,7 +414,7 @@ TEST(InstallLibrary, KillEndsTheProgramOfThatName) {
   const std::string folder = TempPath("k940 victim");
   CreateDirectoryA(folder.c_str(), nullptr);
   const std::string copy = folder + "\\" + name;
-  ASSERT_TRUE(CopyFileA((ProgramFolder() + "\\setup_kill_victim.exe").c_str(), copy.c_str(), FALSE));
+  ASSERT_TRUE(CopyFileA((BinFolder() + "\\setup_kill_victim.exe").c_str(), copy.c_str(), FALSE));
   const std::string eventName = "k940-victim-ready-" + std::to_string(GetCurrentProcessId());
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, eventName.c_str());
   std::string commandLine = "\"" + copy + "\" " + eventName;
@@ -413,6 +430,21 @@ TEST(InstallLibrary, KillEndsTheProgramOfThatName) {
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
   EXPECT_EQ(code, 1u);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+
+  // NT 4.0 lists processes through PSAPI and compares the full file name.
+  ResetEvent(ready);
+  ASSERT_TRUE(CreateProcessA(copy.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                             &process));
+  ASSERT_EQ(WaitForSingleObject(ready, 30000), WAIT_OBJECT_0);
+  ASSERT_TRUE(SetProgramWindowsVersion("setup_inst_probe.exe", "nt40"));
+  DWORD result = 0;
+  EXPECT_TRUE(::RunProgram("\"" + BinFolder() + "\\setup_inst_probe.exe\" kill \"" + copy + "\"", 60000, &result));
+  SetProgramWindowsVersion("setup_inst_probe.exe", "");
+  EXPECT_EQ(result, 101u);
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+  TerminateProcess(process.hProcess, 0);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   CloseHandle(ready);
