@@ -246,11 +246,13 @@ TEST_F(FlatLookTest, TrackbarChannelAndScrollThumbs) {
   HWND track = Child(TRACKBAR_CLASSA, TBS_BOTH, 0, 10, 10, 200, 40);
   RECT channel;
   SendMessageA(track, TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(&channel));
+  // Looked at near the channel's right end: the thumb sits at its left end.
+  const int x = channel.right - 4;
   WindowCapture idle = Frame(track);
-  EXPECT_EQ(idle.PixelOf(dialog_, track, channel.left, channel.top), Sys(COLOR_BTNSHADOW));
-  EXPECT_EQ(idle.PixelOf(dialog_, track, channel.left + 1, channel.top + 1), Sys(COLOR_BTNFACE));
+  EXPECT_EQ(idle.PixelOf(dialog_, track, x, channel.top), Sys(COLOR_BTNSHADOW));
+  EXPECT_EQ(idle.PixelOf(dialog_, track, x, channel.top + 1), Sys(COLOR_BTNFACE));
   WindowCapture hot = Frame(track, CFlatCtrl::kHot);
-  EXPECT_EQ(hot.PixelOf(dialog_, track, channel.left + 1, channel.top + 1), Sys(COLOR_3DDKSHADOW));
+  EXPECT_EQ(hot.PixelOf(dialog_, track, x, channel.top + 1), Sys(COLOR_3DDKSHADOW));
 
   const int arrow = GetSystemMetrics(SM_CXHSCROLL), height = GetSystemMetrics(SM_CYHSCROLL);
   const int width = 200, track_ = width - 2 * arrow;
