@@ -37,9 +37,9 @@ class StatusPrinter {
  public:
   explicit StatusPrinter(const std::wstring& prefix, const std::wstring& port = L"") {
     name_ = UniqueName(prefix);
-    portW_ = port.empty() ? UniqueName(L"STATUS") + L":" : port;
+    portW_ = UniqueName(L"STATUS") + L":";
     InstallCaptureMonitor();
-    if (port.empty()) AddCapturePort(portW_);
+    AddCapturePort(portW_);
     TestPrinter p;
     p.name = name_;
     p.driver = UniqueName(prefix + L" driver");
@@ -55,7 +55,7 @@ class StatusPrinter {
     for (DWORD id : spooler::JobIds(name_)) spooler::DeleteJob(name_, id);
     ShutdownSpooler();
     DeletePrinter(name_);
-    if (portW_.back() == L':') RemoveCapturePort(portW_);
+    RemoveCapturePort(portW_);
   }
   std::string name() const { return Narrow(name_); }
   DWORD AddJob(const JobSpec& spec) {
@@ -77,8 +77,7 @@ class StatusPrinter {
   void Control(DWORD command, DWORD status = 0) {
     HANDLE h = nullptr;
     OpenPrinterA(const_cast<char*>(name().c_str()), &h, nullptr);
-    SetPrinterA(h, 0, nullptr, command);
-    if (command == PRINTER_CONTROL_SET_STATUS) SetPrinterA(h, 0, reinterpret_cast<BYTE*>(&status), command);
+    SetPrinterA(h, 0, command == PRINTER_CONTROL_SET_STATUS ? reinterpret_cast<BYTE*>(&status) : nullptr, command);
     ClosePrinter(h);
   }
 
@@ -120,11 +119,13 @@ TEST(DeviceStatus, ReportsTheJobThatPrints) {
   printer.AddJob({L"first", 0, 3, 0});
   DWORD second = printer.AddJob({L"second", JOB_STATUS_PRINTING, 4, 4});
   printer.AddJob({L"third", 0, 1, 0});
+  WriteProgress(4, 3, 0, 0, 0);  // pages come from the band block here
   DEVSTATUS status = Read(printer.name(), &result);
   EXPECT_EQ(1, result);
   EXPECT_EQ(second, status.dwJobId);
   EXPECT_STREQ("second", status.szDocumentName);
   EXPECT_EQ(4u, status.dwTotalPages);
+  EXPECT_EQ(4u, status.dwPrintingPageNumber);
   EXPECT_EQ(JOB_STATUS_PRINTING, status.dwPrintJobStatus);
   EXPECT_EQ(0u, status.dwReserved[0]);
   EXPECT_EQ(0u, status.dwReserved[1]);
@@ -267,9 +268,12 @@ TEST(DeviceStatus, OlderSystems) {
   GetSystemDirectoryA(system, MAX_PATH);
   std::string library = std::string(system) + "\\CVhvplib.dll";
   DeleteFileA(library.c_str());
+  // Without the print processor's library only the spooler's values are there.
   std::vector<unsigned long> bare = Probe("win98", printer.name());
   ASSERT_EQ(12u, bare.size());
-  EXPECT_EQ(30u, bare[kPercent]);
+  EXPECT_EQ(0u, bare[kPercent]);
+  EXPECT_EQ(10u, bare[kTotal]);
+  EXPECT_EQ(4u, bare[kPage]);
 
   TSYJobStatus record = {};
   record.PercentComplete = 55;

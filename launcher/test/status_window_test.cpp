@@ -101,7 +101,8 @@ TEST(StatusWindow, OneWindowAPrinterClosedWhenTheJobEnds) {
     setup.EndJob();
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 20000));
     CloseHandle(process);
-    EXPECT_TRUE(log.WaitForLine("closed by WM_CLOSE", 2000));
+    // The watch both signals the close event and posts WM_CLOSE: either may end it.
+    EXPECT_TRUE(log.WaitForLine("closed by WM_CLOSE", 2000) || log.WaitForLine("closed by event", 10));
     EXPECT_TRUE(WaitUntil(MutexExists, setup.printer(), false, 5000));
     EXPECT_TRUE(WaitUntil([](const std::string& p) { return FindStatusWindowByPrinter(p.c_str()) != nullptr; },
                           setup.printer(), false, 5000));
