@@ -33,7 +33,7 @@ std::wstring DriverKey(const std::wstring& environment, DWORD version, const std
 bool Local(const std::wstring& server) { return server.empty(); }
 
 // The environment's driver folder, as GetPrinterDriverDirectory gives it.
-std::wstring DriverFolder(const std::wstring& environment) {
+std::wstring EnvironmentDriverFolder(const std::wstring& environment) {
   wchar_t folder[MAX_PATH] = {};
   DWORD needed = 0;
   std::wstring env = Environment(environment);
@@ -64,7 +64,7 @@ BOOL AddDriver(const std::wstring& server, DWORD level, const DriverInfo& d) {
   if (!Local(server)) return Fail(ERROR_NOT_SUPPORTED);
   if (level != 3) return Fail(ERROR_INVALID_LEVEL);
   if (d.name.empty() || d.driver.empty()) return Fail(ERROR_INVALID_PARAMETER);
-  std::wstring folder = DriverFolder(d.environment);
+  std::wstring folder = EnvironmentDriverFolder(d.environment);
   if (GetFileAttributesW((folder + L"\\" + FileName(d.driver)).c_str()) == INVALID_FILE_ATTRIBUTES) {
     return Fail(ERROR_FILE_NOT_FOUND);
   }
