@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <shlwapi.h>
+#include <winspool.h>
 
 #include <cstdio>
 #include <string>
@@ -113,6 +114,46 @@ TEST(Messages, ManualDuplexInstruction) {
     ASSERT_EQ(1, closer.count());
     EXPECT_NE(std::string::npos, closer.texts()[0].find(duplex == 3 ? "short edge" : "long edge"));
   }
+}
+
+// Runs in a copy of this program beside a string library without dialogs
+// (see ManualDuplexInstructionFallsBackToABox).
+TEST(LauncherNoDialogsChild, DuplexInstructionAsABox) {
+  char printer[MAX_PATH];
+  if (!GetEnvironmentVariableA("K940_LAUNCHER_NODIALOGS_PRINTER", printer, MAX_PATH)) GTEST_SKIP();
+  HANDLE handle = nullptr;
+  ASSERT_TRUE(OpenPrinterA(printer, &handle, nullptr));
+  CDPrintProcessorUI ui;
+  for (DWORD duplex : {3u, 1u}) {
+    SCOPED_TRACE(duplex);
+    BoxCloser closer(printer, {IDOK});
+    EXPECT_TRUE(ui.ShowManualDuplexInstruction(handle, duplex));
+    ASSERT_EQ(1, closer.count());
+    EXPECT_EQ(Text(duplex == 3 ? kTextDuplexInstruction3 : kTextDuplexInstruction), closer.texts()[0]);
+  }
+  ClosePrinter(handle);
+}
+
+// Catches: no message at all when the instruction's dialog is missing.
+TEST(Messages, ManualDuplexInstructionFallsBackToABox) {
+  TestSetup setup(L"Duplex box", {});
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  std::string copy = ProgramFolder() + "nodialogs\\launcher_tests.exe";
+  ASSERT_TRUE(CopyFileA(self, copy.c_str(), FALSE));
+  SetEnvironmentVariableA("K940_LAUNCHER_NODIALOGS_PRINTER", setup.printer().c_str());
+  std::string line = "\"" + copy + "\" --gtest_filter=LauncherNoDialogsChild.*";
+  STARTUPINFOA startup = {sizeof startup};
+  PROCESS_INFORMATION info = {};
+  ASSERT_TRUE(CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(info.hProcess, 60000));
+  DWORD code = 1;
+  GetExitCodeProcess(info.hProcess, &code);
+  EXPECT_EQ(0u, code) << "the child's boxes (see its output)";
+  CloseHandle(info.hProcess);
+  CloseHandle(info.hThread);
+  SetEnvironmentVariableA("K940_LAUNCHER_NODIALOGS_PRINTER", nullptr);
+  DeleteFileA(copy.c_str());
 }
 
 // Catches: the support address not formatted with the user's locale, and a
