@@ -12,6 +12,7 @@
 #include "platform/spooler/hosting.h"
 #include "platform/spooler/packing.h"
 #include "platform/spooler/store.h"
+#include "platform/spooler/user_devmode.h"
 
 using namespace spooler;
 
@@ -138,6 +139,7 @@ BOOL GetPrinterCommon(HANDLE h, DWORD level, BYTE* buf, DWORD size, DWORD* neede
   auto* ph = FromHandle(h);
   if (!ph) return FALSE;
   if (!needed) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (level == 9) return GetPrinterUserDevMode(ph->printer, buf, size, needed, wide);
   if (!PrinterLevelServed(level)) return SetLastError(ERROR_NOT_SUPPORTED), FALSE;
   PrinterRecord r;
   if (!ReadPrinter(ph->printer, &r)) return SetLastError(ERROR_INVALID_PRINTER_NAME), FALSE;
@@ -174,6 +176,7 @@ void TakePrinterInfo2(const Info2* i, PrinterRecord* r, bool wide) {
 BOOL SetPrinterCommon(HANDLE h, DWORD level, BYTE* info, DWORD command, bool wide) {
   auto* ph = FromHandle(h);
   if (!ph) return FALSE;
+  if (level == 9) return SetPrinterUserDevMode(ph->printer, info, command, wide);
   StoreLock lock;
   PrinterRecord r;
   if (!ReadPrinter(ph->printer, &r)) return SetLastError(ERROR_INVALID_PRINTER_NAME), FALSE;

@@ -452,4 +452,48 @@ TEST(InstallLibrary, KillEndsTheProgramOfThatName) {
   RemoveDirectoryA(folder.c_str());
 }
 
+// The spooler's per-user device mode (level 9), which setup programs read
+// and clear beside the printer's own.
+TEST(InstallSpooler, UserDeviceModeIsKeptPerPrinter) {
+  ASSERT_TRUE(spooler_testing::InstallCaptureMonitor());
+  const std::wstring port = spooler_testing::UniqueName(L"K940USERDM");
+  spooler_testing::AddCapturePort(port);
+  spooler_testing::TestPrinter printer;
+  printer.name = spooler_testing::UniqueName(L"K940 User DevMode");
+  printer.driver = L"Corvane K940 Inst Test";
+  printer.port = port;
+  ASSERT_TRUE(spooler_testing::CreatePrinter(printer));
+  HANDLE handle = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printer.name.c_str()), &handle, nullptr));
+  auto level9 = [&]() {
+    DWORD needed = 0;
+    GetPrinterA(handle, 9, nullptr, 0, &needed);
+    std::vector<BYTE> info(needed ? needed : 1);
+    EXPECT_TRUE(GetPrinterA(handle, 9, info.data(), needed, &needed));
+    return info;
+  };
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_9A*>(level9().data())->pDevMode, nullptr);  // none yet
+
+  DEVMODEW mode = {};
+  lstrcpyW(mode.dmDeviceName, L"K940 user");
+  mode.dmSize = sizeof mode;
+  mode.dmFields = DM_ORIENTATION;
+  mode.dmOrientation = DMORIENT_LANDSCAPE;
+  PRINTER_INFO_9W set = {&mode};
+  ASSERT_TRUE(SetPrinterW(handle, 9, reinterpret_cast<BYTE*>(&set), 0));
+  std::vector<BYTE> info = level9();
+  const DEVMODEA* got = reinterpret_cast<PRINTER_INFO_9A*>(info.data())->pDevMode;
+  ASSERT_NE(got, nullptr);
+  EXPECT_STREQ(reinterpret_cast<const char*>(got->dmDeviceName), "K940 user");
+  EXPECT_EQ(got->dmOrientation, DMORIENT_LANDSCAPE);
+
+  PRINTER_INFO_9W clear = {nullptr};
+  ASSERT_TRUE(SetPrinterW(handle, 9, reinterpret_cast<BYTE*>(&clear), 0));
+  EXPECT_EQ(reinterpret_cast<PRINTER_INFO_9A*>(level9().data())->pDevMode, nullptr);
+  ClosePrinter(handle);
+  spooler_testing::DeletePrinter(printer.name);
+  spooler_testing::ShutdownSpooler();
+  spooler_testing::RemoveCapturePort(port);
+}
+
 }  // namespace
