@@ -256,12 +256,25 @@ struct DialogDriver {
     }
     return TRUE;
   }
+  // Cancels every dialog of the thread: a dialog that is not the expected
+  // one must not leave the test waiting.
+  static BOOL CALLBACK CancelDialog(HWND window, LPARAM) {
+    char cls[32] = {};
+    GetClassNameA(window, cls, sizeof cls);
+    if (strcmp(cls, "#32770") == 0) PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+  }
   void Run() {
     for (int i = 0; i < 200 && !done; ++i) {
       Sleep(50);
       EnumThreadWindows(thread, FindDialog, reinterpret_cast<LPARAM>(this));
     }
+    for (int i = 0; i < 100 && !done && !finished; ++i) {
+      EnumThreadWindows(thread, CancelDialog, 0);
+      Sleep(50);
+    }
   }
+  std::atomic<bool> finished{false};
 };
 
 TEST_F(SettingsTest, DialogsAppendAndName) {
@@ -275,6 +288,7 @@ TEST_F(SettingsTest, DialogsAppendAndName) {
   DialogDriver load{GetCurrentThreadId(), three, 552};
   std::thread helper([&] { load.Run(); });
   int result = LoadSettingsDialog();
+  load.finished = true;
   helper.join();
   ASSERT_TRUE(load.done);
   EXPECT_EQ(result, 1);
@@ -284,6 +298,7 @@ TEST_F(SettingsTest, DialogsAppendAndName) {
   DialogDriver save{GetCurrentThreadId(), folder_.File("plain"), 555};
   std::thread saver([&] { save.Run(); });
   result = SaveSettingsAs();
+  save.finished = true;
   saver.join();
   ASSERT_TRUE(save.done);
   EXPECT_EQ(result, 1);

@@ -80,7 +80,8 @@ TEST_F(StatusDialogTest, KeyAndButtonAbort) {
   HWND dialog = ScanStatusWindow();
   ASSERT_NE(dialog, nullptr);
   HWND focus = GetFocus();  // the Abort button once the dialog has the focus
-  ASSERT_TRUE(focus == dialog || IsChild(dialog, focus)) << focus;
+  EXPECT_TRUE(focus == dialog || IsChild(dialog, focus)) << focus;
+  if (focus != dialog && !IsChild(dialog, focus)) focus = GetDlgItem(dialog, IDC_STATUS_ABORT);
   PostMessageA(focus, WM_KEYDOWN, 'Q', 0);
   ShowScanStatus(kStatusPump);
   EXPECT_EQ(ShowScanStatus(60), 1);
