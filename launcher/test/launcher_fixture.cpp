@@ -47,6 +47,37 @@ std::string ProgramFolder() {
   return path;
 }
 
+DWORD RunCopyOfThisProgram(const std::string& copy, const std::string& filter, const char* printerVariable,
+                           const std::string& printer) {
+  char self[MAX_PATH];
+  GetModuleFileNameA(nullptr, self, MAX_PATH);
+  if (!CopyFileA(self, copy.c_str(), FALSE)) return 0xFFFFFFFF;
+  SetEnvironmentVariableA(printerVariable, printer.c_str());
+  std::string line = "\"" + copy + "\" --gtest_filter=" + filter;
+  STARTUPINFOA startup = {sizeof startup};
+  PROCESS_INFORMATION info = {};
+  DWORD code = 0xFFFFFFFF;
+  if (CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    if (WaitForSingleObject(info.hProcess, 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(info.hProcess, &code))
+      code = 0xFFFFFFFF;
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+  }
+  SetEnvironmentVariableA(printerVariable, nullptr);
+  DeleteFileA(copy.c_str());
+  return code;
+}
+
+HANDLE ChildPrinter(const char* printerVariable, std::string* name) {
+  char printer[MAX_PATH];
+  DWORD length = GetEnvironmentVariableA(printerVariable, printer, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return nullptr;
+  HANDLE handle = nullptr;
+  if (!OpenPrinterA(printer, &handle, nullptr)) return nullptr;
+  if (name) *name = printer;
+  return handle;
+}
+
 TestSetup::TestSetup(const std::wstring& prefix, const std::vector<std::pair<DWORD, int>>& plugins) {
   printerW_ = UniqueName(prefix);
   driverW_ = UniqueName(prefix + L" driver");

@@ -15,6 +15,16 @@ namespace launcher_testing {
 std::string Narrow(const std::wstring& text);
 std::string ProgramFolder();  // bin/uitest, with the trailing backslash
 
+// Copies this test program to `copy`, runs the tests of `filter` there with
+// the printer name in the environment value `printerVariable`, deletes the
+// copy again, and gives the copy's exit code (0xFFFFFFFF when it did not
+// run or end within a minute).
+DWORD RunCopyOfThisProgram(const std::string& copy, const std::string& filter, const char* printerVariable,
+                           const std::string& printer);
+// The printer a copy of this program was run for (RunCopyOfThisProgram),
+// opened; NULL when this program is not such a copy.
+HANDLE ChildPrinter(const char* printerVariable, std::string* name = nullptr);
+
 // A printer on a capture port whose driver has plug-ins in the given groups:
 // "<group letter><n>.dll" (D, P, C, S), n from 1.
 class TestSetup {

@@ -119,10 +119,9 @@ TEST(Messages, ManualDuplexInstruction) {
 // Runs in a copy of this program beside a string library without dialogs
 // (see ManualDuplexInstructionFallsBackToABox).
 TEST(LauncherNoDialogsChild, DuplexInstructionAsABox) {
-  char printer[MAX_PATH];
-  if (!GetEnvironmentVariableA("K940_LAUNCHER_NODIALOGS_PRINTER", printer, MAX_PATH)) GTEST_SKIP();
-  HANDLE handle = nullptr;
-  ASSERT_TRUE(OpenPrinterA(printer, &handle, nullptr));
+  std::string printer;
+  HANDLE handle = ChildPrinter("K940_LAUNCHER_NODIALOGS_PRINTER", &printer);
+  if (!handle) GTEST_SKIP();
   CDPrintProcessorUI ui;
   for (DWORD duplex : {3u, 1u}) {
     SCOPED_TRACE(duplex);
@@ -137,23 +136,9 @@ TEST(LauncherNoDialogsChild, DuplexInstructionAsABox) {
 // Catches: no message at all when the instruction's dialog is missing.
 TEST(Messages, ManualDuplexInstructionFallsBackToABox) {
   TestSetup setup(L"Duplex box", {});
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  std::string copy = ProgramFolder() + "nodialogs\\launcher_tests.exe";
-  ASSERT_TRUE(CopyFileA(self, copy.c_str(), FALSE));
-  SetEnvironmentVariableA("K940_LAUNCHER_NODIALOGS_PRINTER", setup.printer().c_str());
-  std::string line = "\"" + copy + "\" --gtest_filter=LauncherNoDialogsChild.*";
-  STARTUPINFOA startup = {sizeof startup};
-  PROCESS_INFORMATION info = {};
-  ASSERT_TRUE(CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
-  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(info.hProcess, 60000));
-  DWORD code = 1;
-  GetExitCodeProcess(info.hProcess, &code);
-  EXPECT_EQ(0u, code) << "the child's boxes (see its output)";
-  CloseHandle(info.hProcess);
-  CloseHandle(info.hThread);
-  SetEnvironmentVariableA("K940_LAUNCHER_NODIALOGS_PRINTER", nullptr);
-  DeleteFileA(copy.c_str());
+  EXPECT_EQ(0u, RunCopyOfThisProgram(ProgramFolder() + "nodialogs\\launcher_tests.exe", "LauncherNoDialogsChild.*",
+                                     "K940_LAUNCHER_NODIALOGS_PRINTER", setup.printer()))
+      << "the child's boxes (see its output)";
 }
 
 // Catches: the support address not formatted with the user's locale, and a

@@ -194,10 +194,8 @@ TEST(PropertiesLaunch, ControlPagesAndClosingTheWindow) {
 // Runs in a copy of this program named as a caller that may open the
 // Control pages (see CallerNamesThatOpenControlPages).
 TEST(LauncherChild, LaunchDocumentProperties) {
-  char printer[MAX_PATH];
-  if (!GetEnvironmentVariableA("K940_LAUNCHER_CHILD_PRINTER", printer, MAX_PATH)) GTEST_SKIP();
-  HANDLE handle = nullptr;
-  ASSERT_TRUE(OpenPrinterA(printer, &handle, nullptr));
+  HANDLE handle = ChildPrinter("K940_LAUNCHER_CHILD_PRINTER");
+  if (!handle) GTEST_SKIP();
   CDPrintProcessorUI ui;
   EXPECT_TRUE(ui.LaunchPropertiesApp(nullptr, handle, kDoc, 0, nullptr, nullptr, nullptr, TRUE));
   ClosePrinter(handle);
@@ -207,27 +205,11 @@ TEST(LauncherChild, LaunchDocumentProperties) {
 TEST(PropertiesLaunch, CallerNamesThatOpenControlPages) {
   TestSetup setup(L"Launch callers", {{kDoc, 1}, {kControl, 1}});
   DoubleLog log;
-  char self[MAX_PATH];
-  GetModuleFileNameA(nullptr, self, MAX_PATH);
-  SetEnvironmentVariableA("K940_LAUNCHER_CHILD_PRINTER", setup.printer().c_str());
   for (const char* caller : {"EXPLORER.EXE", "cor940su.exe"}) {
     SCOPED_TRACE(caller);
     log.Clear();
-    std::string copy = ProgramFolder() + caller;
-    ASSERT_TRUE(CopyFileA(self, copy.c_str(), FALSE));
-    std::string line = "\"" + copy + "\" --gtest_filter=LauncherChild.*";
-    STARTUPINFOA startup = {sizeof startup};
-    PROCESS_INFORMATION info = {};
-    ASSERT_TRUE(CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &info));
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(info.hProcess, 60000));
-    DWORD code = 1;
-    GetExitCodeProcess(info.hProcess, &code);
-    EXPECT_EQ(0u, code);
-    CloseHandle(info.hProcess);
-    CloseHandle(info.hThread);
+    EXPECT_EQ(0u, RunCopyOfThisProgram(ProgramFolder() + caller, "LauncherChild.*", "K940_LAUNCHER_CHILD_PRINTER",
+                                       setup.printer()));
     EXPECT_EQ((std::vector<std::string>{"D1.dll", "C1.dll"}), Tail(log.Arguments()));
-    DeleteFileA(copy.c_str());
   }
-  SetEnvironmentVariableA("K940_LAUNCHER_CHILD_PRINTER", nullptr);
 }
