@@ -53,6 +53,25 @@ class Reader {
   bool ok_ = true;
 };
 
+// A class given by name ("Button", "Static" in any case) means the same
+// control as its ordinal; resource compilers differ in which they write.
+WORD NamedClassOrdinal(const Reader& in) {
+  static const struct {
+    const char* name;
+    WORD ordinal;
+  } kNames[] = {{"button", kButtonClass}, {"static", kStaticClass}};
+  for (const auto& known : kNames) {
+    size_t i = 0;
+    for (; known.name[i]; ++i) {
+      WORD c = in.Word(in.pos() + 2 * i);
+      if (c >= 'A' && c <= 'Z') c = static_cast<WORD>(c - 'A' + 'a');
+      if (c != static_cast<BYTE>(known.name[i])) break;
+    }
+    if (known.name[i] == '\0' && in.Word(in.pos() + 2 * i) == 0) return known.ordinal;
+  }
+  return 0;
+}
+
 void Put(std::vector<BYTE>& out, const void* bytes, size_t n) {
   const BYTE* b = static_cast<const BYTE*>(bytes);
   out.insert(out.end(), b, b + n);
@@ -115,7 +134,7 @@ bool Rewrite(const BYTE* data, size_t size, std::vector<BYTE>& out) {
     Put(out, in.at(itemStart), kItemBytes);
     WORD id = in.Word(itemStart + 16);
     WORD classFirst = in.Word(in.pos());
-    WORD classOrdinal = classFirst == kOrdinalMark ? in.Word(in.pos() + 2) : 0;
+    WORD classOrdinal = classFirst == kOrdinalMark ? in.Word(in.pos() + 2) : NamedClassOrdinal(in);
     CopyField(in, out);
     char text[kTextChars];
     bool localised = (classOrdinal == kButtonClass || classOrdinal == kStaticClass) &&
