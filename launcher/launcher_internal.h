@@ -68,6 +68,17 @@ bool PropertiesProgramPath(char* path, DWORD size);
 // with a token in the token's user session. Nothing is inherited.
 bool StartProgram(HANDLE token, const char* application, char* commandLine, PROCESS_INFORMATION* info);
 
+// The token calls of advapi32.dll, bound by name: they are used only with a
+// console user's token (Windows NT), and the print processor's build also
+// loads on Windows 9x, whose advapi32 lacks some of them.
+struct TokenCalls {
+  BOOL(WINAPI* createProcessAsUser)(HANDLE, LPCSTR, LPSTR, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL, DWORD,
+                                    LPVOID, LPCSTR, LPSTARTUPINFOA, LPPROCESS_INFORMATION);
+  BOOL(WINAPI* impersonateLoggedOnUser)(HANDLE);
+  BOOL(WINAPI* revertToSelf)();
+};
+const TokenCalls& Advapi();
+
 // Whether the file name part of the calling program is one of the callers
 // that may open the Control pages.
 bool CallerMayOpenControlPages();

@@ -120,10 +120,13 @@ bool CallerRunsAsSystem() {
 }
 
 bool PropertiesProgramPath(char* path, DWORD size) {
-  HMODULE self = nullptr;
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCSTR>(&PropertiesProgramPath), &self))
+  // The module holding this code, found the way every Windows version
+  // allows (the print processor's build runs on Windows 9x and NT 4.0).
+  MEMORY_BASIC_INFORMATION region;
+  if (VirtualQuery(reinterpret_cast<LPCVOID>(&PropertiesProgramPath), &region, sizeof region) != sizeof region ||
+      !region.AllocationBase)
     return false;
+  HMODULE self = static_cast<HMODULE>(region.AllocationBase);
   char module[MAX_PATH];
   DWORD length = GetModuleFileNameA(self, module, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return false;
@@ -142,11 +145,32 @@ bool StartProgram(HANDLE token, const char* application, char* commandLine, PROC
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_SHOWNORMAL;
   ZeroMemory(info, sizeof *info);
-  BOOL started = token ? CreateProcessAsUserA(token, application, commandLine, nullptr, nullptr, FALSE, 0, nullptr,
-                                              nullptr, &startup, info)
-                       : CreateProcessA(application, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  if (token) {
+    auto createAsUser = Advapi().createProcessAsUser;
+    return createAsUser && createAsUser(token, application, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                         &startup, info);
-  return started != FALSE;
+  }
+  return CreateProcessA(application, commandLine, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, info) !=
+         FALSE;
+}
+
+template <typename Fn>
+void Bind(HMODULE module, const char* name, Fn* fn) {
+  *fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+const TokenCalls& Advapi() {
+  static const TokenCalls calls = [] {
+    TokenCalls found = {};
+    // advapi32 stays loaded for the process: this module imports it anyway.
+    if (HMODULE advapi = LoadLibraryA("advapi32.dll")) {
+      Bind(advapi, "CreateProcessAsUserA", &found.createProcessAsUser);
+      Bind(advapi, "ImpersonateLoggedOnUser", &found.impersonateLoggedOnUser);
+      Bind(advapi, "RevertToSelf", &found.revertToSelf);
+    }
+    return found;
+  }();
+  return calls;
 }
 
 bool CallerMayOpenControlPages() {

@@ -219,9 +219,10 @@ template <typename ShowBox>
 int BoxAsConsoleUser(HWND owner, UINT style, ShowBox show) {
   HANDLE token = CDPrintProcessorUI::GetConsoleUserToken();
   if (!token) return show(owner, style);
-  BOOL impersonating = ImpersonateLoggedOnUser(token);
+  const TokenCalls& advapi = Advapi();
+  BOOL impersonating = advapi.impersonateLoggedOnUser && advapi.revertToSelf && advapi.impersonateLoggedOnUser(token);
   int result = show(nullptr, style | MB_SERVICE_NOTIFICATION);
-  if (impersonating) RevertToSelf();
+  if (impersonating) advapi.revertToSelf();
   CloseHandle(token);
   return result;
 }
