@@ -11,9 +11,11 @@
 #
 #   suite_program(<target> FILE <name.exe> [STANDIN] [GUI] SOURCES ... [LIBS ...])
 #
-#   suite_test(<name> SOURCES ... [LIBS ...] [DEPENDS targets...])
+#   suite_test(<name> SOURCES ... [LIBS ...] [DEPENDS targets...] [LOCKS names...])
 #       One GoogleTest program and one CTest entry (a Wine start costs about a
-#       second, so cases are never registered one by one).
+#       second, so cases are never registered one by one). LOCKS names the
+#       machine-wide things the program uses (a window title, a named event, a
+#       registry key, "pointer", "screen"): programs sharing one never run at once.
 
 set_property(GLOBAL PROPERTY SUITE_MANIFEST_LINES "")
 
@@ -88,7 +90,7 @@ function(suite_program target)
 endfunction()
 
 function(suite_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS;LOCKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} gmock gtest_main)
   if(A_DEPENDS)
@@ -96,6 +98,9 @@ function(suite_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(A_LOCKS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
+  endif()
 endfunction()
 
 # Writes bin/deliverables.txt for the export and import check: one line a

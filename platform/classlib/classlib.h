@@ -14,3 +14,7 @@
 #include "platform/classlib/wnd.h"
 #include "platform/classlib/menu.h"
 #include "platform/classlib/controls.h"
+#include "platform/classlib/common_controls.h"
+#include "platform/classlib/dialog.h"
+#include "platform/classlib/propsheet.h"
+#include "platform/classlib/common_dialogs.h"

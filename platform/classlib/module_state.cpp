@@ -118,24 +118,51 @@ HINSTANCE AfxFindResourceHandle(LPCSTR name, LPCSTR type) {
   return AfxGetResourceHandle();
 }
 
-BOOL AfxLoadStringFromResources(UINT id, CString& out) {
+namespace {
+
+bool LoadStringFromModules(UINT id, CString& out) {
   for (HMODULE m : SearchOrder()) {
     // A block of sixteen strings may exist without this one: try each module.
     for (int size = 256; size <= 65536; size *= 4) {
       CString text;
       LPSTR buffer = text.GetBuffer(size);
-      if (!buffer) return FALSE;
+      if (!buffer) return false;
       int n = LoadStringA(m, id, buffer, size + 1);
       text.ReleaseBuffer(n > 0 ? n : 0);
       if (n <= 0) break;
       if (n < size) {
         out = text;
-        return TRUE;
+        return true;
       }
+    }
+  }
+  return false;
+}
+
+// The library's own messages, for programs whose resources lack them.
+const struct {
+  UINT id;
+  const char* text;
+} kBuiltInStrings[] = {
+    {61712, "Please enter an integer."},
+    {61713, "Please enter a number."},
+    {61714, "Please enter an integer between %1 and %2."},
+    {61715, "Please enter a number between %1 and %2."},
+    {61716, "Please enter no more than %1 characters."},
+};
+}  // namespace
+
+BOOL AfxLoadStringFromResources(UINT id, CString& out) {
+  if (LoadStringFromModules(id, out)) return TRUE;
+  for (const auto& s : kBuiltInStrings) {
+    if (s.id == id) {
+      out = s.text;
+      return TRUE;
     }
   }
   return FALSE;
 }
+
 
 BOOL AfxInitExtensionModule(AFX_EXTENSION_MODULE& module, HMODULE hModule) {
   if (module.bInitialized) return TRUE;
