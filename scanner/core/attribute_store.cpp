@@ -425,13 +425,13 @@ int GetAttribute(int id, void* out) {
     case ATTR_OPTICAL_DPI_Y: Put(out, OpticalDpiY()); return 0;
     case ATTR_UI_STATE: Put(out, ss.uiState); return 0;
     case ATTR_SCAN_MODE: Put(out, js ? js->UScMd : kModeRgb); return 0;
-    case ATTR_ORIGINAL: Put(out, js ? js->UOrg : 0L); return 0;
+    case ATTR_ORIGINAL: Put(out, js ? js->UOrg : LONG{0}); return 0;
     case ATTR_MAX_WIDTH: Put(out, MaxWidth()); return 0;
     case ATTR_MAX_HEIGHT: Put(out, MaxHeight()); return 0;
     case ATTR_MAX_DPI: Put(out, MaxDpi()); return 0;
     case ATTR_WINDOW_FLAG: Put(out, static_cast<LONG>(st.windowFlag)); return 0;
     case ATTR_NOT_IMAGE_ASSISTANT:
-      Put(out, strncmp(g_session.appIdentity.ProductName, "IMAGE ASSISTANT", 15) == 0 ? 0L : 1L);
+      Put(out, strncmp(g_session.appIdentity.ProductName, "IMAGE ASSISTANT", 15) == 0 ? LONG{0} : LONG{1});
       return 0;
     case ATTR_PREFERENCES: Put(out, pr); return 0;
     case ATTR_KEEP_PREVIEW: Put(out, pr.KeepPreview); return 0;
