@@ -19,6 +19,9 @@
 
 set_property(GLOBAL PROPERTY SUITE_MANIFEST_LINES "")
 
+# Seconds a test program may run; the emulated test machine needs far longer.
+set(K940_TEST_TIMEOUT 300 CACHE STRING "Time limit of one test program in seconds")
+
 function(_suite_record target file kind def nocrt)
   set(line "${kind}|${file}|$<TARGET_FILE:${target}>|${nocrt}|${def}")
   set_property(GLOBAL APPEND PROPERTY SUITE_MANIFEST_LINES "${line}")
@@ -97,7 +100,7 @@ function(suite_test name)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${K940_TEST_TIMEOUT})
   if(A_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
   endif()

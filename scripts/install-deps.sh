@@ -24,3 +24,17 @@ if ((${#need[@]})); then
 elif [[ -n "${fresh_lists:-}" ]]; then
   apt-get update -qq >/dev/null
 fi
+
+# A host that cannot run 32-bit x86 code runs the Windows side on an emulated
+# test machine (scripts/testvm/).
+if "$(dirname "$0")/testvm/needed.sh"; then
+  vm=()
+  for p in qemu-system-x86 qemu-utils debootstrap e2fsprogs; do
+    have "$p" || vm+=("$p")
+  done
+  if ((${#vm[@]})); then
+    echo "installing: ${vm[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y -qq --no-install-recommends "${vm[@]}" >/dev/null
+  fi
+fi

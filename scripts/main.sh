@@ -9,8 +9,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" >/dev/null
-source "$root/scripts/session.sh"
-out=$root/out
-mkdir -p "$out"
-"$root/scripts/wine-run.sh" "$k940_build/bin/printdemo.exe" "Z:${out//\//\\}"
-echo "Pages as printed: $out/job-*-page-*.bmp"
+exec "$root/scripts/windows-side.sh" "$root/scripts/main-run.sh"

@@ -3,9 +3,24 @@
 # stops everything it started when the calling script exits.
 k940_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 k940_build=${BUILD_DIR:-$k940_root/build}
-export WINEPREFIX=$k940_build/wineprefix
+# On the test machine the prefix lives in its memory, not on the shared tree.
+if [[ -n ${K940_IN_TESTVM:-} ]]; then
+  export WINEPREFIX=/tmp/k940-wineprefix
+else
+  export WINEPREFIX=$k940_build/wineprefix
+fi
 export WINEDEBUG=-all
 export WINEARCH=win32
+# The test machine starts from a prefix made on an earlier run when it has one
+# (making one there takes minutes) and leaves a new one for run.sh to keep.
+k940_prefix_tar=$k940_root/.testvm/prefix.tar
+if [[ -n ${K940_IN_TESTVM:-} && ! -f $WINEPREFIX/.ready && -f $k940_prefix_tar ]]; then
+  mkdir -p "$WINEPREFIX" && tar -xf "$k940_prefix_tar" -C "$WINEPREFIX"
+fi
+if [[ -n ${K940_IN_TESTVM:-} && ! -f $WINEPREFIX/.ready ]]; then
+  "$k940_root/scripts/wine-prefix.sh" "$WINEPREFIX"
+  mkdir -p "${k940_prefix_tar%/*}" && tar -cf "$k940_prefix_tar" -C "$WINEPREFIX" .
+fi
 "$k940_root/scripts/wine-prefix.sh" "$WINEPREFIX"
 
 k940_xvfb_pid=

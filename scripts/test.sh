@@ -4,6 +4,4 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
-source "$root/scripts/session.sh"
-jobs=$(nproc)
-ctest --test-dir "$k940_build" --output-on-failure -j "$jobs" "$@"
+exec "$root/scripts/windows-side.sh" "$root/scripts/run-tests.sh" "$@"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/seh_guard.h"
+#include "common/testing/patience.h"
 
 namespace {
 
@@ -283,7 +284,7 @@ TEST(DevicePacket, ClearStatusPressesRetryOnThePaperMessage) {
   HANDLE thread = CreateThread(nullptr, 0, ShowPaperMessage, &answer, 0, nullptr);
   ASSERT_NE(thread, nullptr);
   HWND box = nullptr;
-  for (int i = 0; i < 500 && !box; ++i) {
+  for (DWORD i = 0; i < Patient(500) && !box; ++i) {
     box = FindWindowA(nullptr, "K940 Packet Test Printer");
     if (!box) Sleep(20);
   }

@@ -1,4 +1,5 @@
 #include "common/testing/wine_version.h"
+#include "common/testing/patience.h"
 
 #include <vector>
 
@@ -29,7 +30,7 @@ bool RunProgram(const std::string& commandLine, DWORD timeoutMs, DWORD* exitCode
     return false;
   }
   CloseHandle(pi.hThread);
-  bool ended = WaitForSingleObject(pi.hProcess, timeoutMs) == WAIT_OBJECT_0;
+  bool ended = WaitForSingleObject(pi.hProcess, Patient(timeoutMs)) == WAIT_OBJECT_0;
   if (!ended) TerminateProcess(pi.hProcess, 1);
   if (ended && exitCode) GetExitCodeProcess(pi.hProcess, exitCode);
   CloseHandle(pi.hProcess);
