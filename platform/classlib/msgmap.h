@@ -47,7 +47,7 @@ constexpr UINT K940_REGISTERED_MESSAGE = 0xC000;
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                  \
   const AFX_MSGMAP* theClass::GetMessageMap() const { return theClass::GetThisMessageMap(); } \
   const AFX_MSGMAP* theClass::GetThisMessageMap() {                                            \
-    typedef theClass ThisClass;                                                                \
+    [[maybe_unused]] typedef theClass ThisClass;                                               \
     typedef baseClass TheBaseClass;                                                            \
     static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 
