@@ -27,10 +27,6 @@ LONG WINAPI AdvancedDocumentPropertiesW(HWND, HANDLE, LPWSTR, PDEVMODEW, PDEVMOD
 BOOL WINAPI ConfigurePortW(LPWSTR, HWND, LPWSTR) { return Unsupported(); }
 BOOL WINAPI DeletePortW(LPWSTR, HWND, LPWSTR) { return Unsupported(); }
 BOOL WINAPI DeletePrintProvidorW(LPWSTR, LPWSTR, LPWSTR) { return Unsupported(); }
-int WINAPI StubDeviceCapabilitiesA(LPCSTR, LPCSTR, WORD, LPSTR, const DEVMODEA*) { return Unsupported(), -1; }
-int WINAPI StubDeviceCapabilitiesW(LPCWSTR, LPCWSTR, WORD, LPWSTR, const DEVMODEW*) { return Unsupported(), -1; }
-LONG WINAPI DocumentPropertiesA(HWND, HANDLE, LPSTR, PDEVMODEA, PDEVMODEA, DWORD) { return Unsupported(), -1; }
-LONG WINAPI DocumentPropertiesW(HWND, HANDLE, LPWSTR, PDEVMODEW, PDEVMODEW, DWORD) { return Unsupported(), -1; }
 BOOL WINAPI EnumMonitorsW(LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD, LPDWORD) { return Unsupported(); }
 BOOL WINAPI EnumPrintProcessorDatatypesW(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD, LPDWORD) {
   return Unsupported();
@@ -38,12 +34,8 @@ BOOL WINAPI EnumPrintProcessorDatatypesW(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, L
 BOOL WINAPI EnumPrintProcessorsW(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD, LPDWORD) { return Unsupported(); }
 DWORD WINAPI EnumPrinterDataExA(HANDLE, LPCSTR, LPBYTE, DWORD, LPDWORD, LPDWORD) { return ERROR_NOT_SUPPORTED; }
 BOOL WINAPI EnumPrinterDriversW(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD, LPDWORD) { return Unsupported(); }
-BOOL WINAPI GetDefaultPrinterA(LPSTR, LPDWORD) { return Unsupported(); }
-BOOL WINAPI GetDefaultPrinterW(LPWSTR, LPDWORD) { return Unsupported(); }
 BOOL WINAPI GetPrintProcessorDirectoryW(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD) { return Unsupported(); }
 DWORD WINAPI GetPrinterDataExA(HANDLE, LPCSTR, LPCSTR, LPDWORD, LPBYTE, DWORD, LPDWORD) { return ERROR_NOT_SUPPORTED; }
-BOOL WINAPI GetPrinterDriverA(HANDLE, LPSTR, DWORD, LPBYTE, DWORD, LPDWORD) { return Unsupported(); }
-BOOL WINAPI GetPrinterDriverW(HANDLE, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD) { return Unsupported(); }
 BOOL WINAPI IsValidDevmodeW(PDEVMODEW, size_t) { return Unsupported(); }
 BOOL WINAPI ReadPrinter(HANDLE, LPVOID, DWORD, LPDWORD) { return Unsupported(); }
 BOOL WINAPI ResetPrinterW(HANDLE, LPPRINTER_DEFAULTSW) { return Unsupported(); }

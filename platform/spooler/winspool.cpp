@@ -9,8 +9,10 @@
 #include <set>
 
 #include "common/clock.h"
+#include "platform/spooler/driver_records.h"
 #include "platform/spooler/hosting.h"
 #include "platform/spooler/packing.h"
+#include "platform/spooler/printer_events.h"
 #include "platform/spooler/store.h"
 #include "platform/spooler/user_devmode.h"
 
@@ -228,6 +230,7 @@ HANDLE AddPrinterCommon(DWORD level, const Info2* i, bool wide) {
     LONG rc = WritePrinterRecord(r);
     if (rc != ERROR_SUCCESS) return SetLastError(rc), nullptr;
   }
+  AfterPrinterAdded(r.name, !r.devMode.empty());
   HANDLE h = nullptr;
   OpenPrinterCommon(r.name, true, &h);
   return h;
@@ -239,12 +242,16 @@ BOOL EnumPrintersCommon(DWORD flags, DWORD level, BYTE* buf, DWORD size, DWORD* 
   *returned = 0;
   if (!PrinterLevelServed(level) || level == 6) return SetLastError(ERROR_INVALID_LEVEL), FALSE;
   // Only local printers exist: remote and network enumerations list none.
+  // PRINTER_ENUM_SHARED keeps the shared ones only.
   std::vector<PrinterRecord> records;
-  if (flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS | PRINTER_ENUM_NAME | PRINTER_ENUM_DEFAULT)) {
+  if (flags & (PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS | PRINTER_ENUM_NAME | PRINTER_ENUM_DEFAULT |
+               PRINTER_ENUM_SHARED)) {
     StoreLock lock;  // not in the middle of another process's AddPrinter or DeletePrinter
     for (const auto& name : PrinterNames()) {
       PrinterRecord r;
-      if (ReadPrinter(name, &r)) records.push_back(std::move(r));
+      if (!ReadPrinter(name, &r)) continue;
+      if ((flags & PRINTER_ENUM_SHARED) && !(r.attributes & PRINTER_ATTRIBUTE_SHARED)) continue;
+      records.push_back(std::move(r));
     }
   }
   // Fixed records only advance from the front, so records stay contiguous
@@ -543,7 +550,8 @@ BOOL EnumPortsCommon(const std::wstring& server, DWORD level, BYTE* buf, DWORD s
 }
 
 // The local driver folder of an environment: the system folder's
-// spool\drivers\w32x86 (NT) or win40 (Windows 9x), made when missing.
+// spool\drivers\w32x86 (NT) or win40 (Windows 9x), made when missing (the
+// root moves with K940_PRINTER_DRIVER_DIR, driver_records.h).
 BOOL DriverDirectoryCommon(const std::wstring& server, const std::wstring& environment, DWORD level, BYTE* buf,
                            DWORD size, DWORD* needed, bool wide) {
   if (!needed) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
@@ -558,15 +566,7 @@ BOOL DriverDirectoryCommon(const std::wstring& server, const std::wstring& envir
     leaf = L"win40";
   else
     return SetLastError(ERROR_INVALID_ENVIRONMENT), FALSE;
-  wchar_t system[MAX_PATH];
-  GetSystemDirectoryW(system, MAX_PATH);
-  std::wstring folder = std::wstring(system) + L"\\spool";
-  CreateDirectoryW(folder.c_str(), nullptr);
-  folder += L"\\drivers";
-  CreateDirectoryW(folder.c_str(), nullptr);
-  folder += L"\\";
-  folder += leaf;
-  CreateDirectoryW(folder.c_str(), nullptr);
+  std::wstring folder = DriverFolder(leaf);
   std::string narrow = Narrow(folder.c_str());
   DWORD bytes = wide ? static_cast<DWORD>((folder.size() + 1) * sizeof(wchar_t)) : static_cast<DWORD>(narrow.size() + 1);
   *needed = bytes;
@@ -627,15 +627,20 @@ BOOL WINAPI DeletePrinter(HANDLE h) {
   if (!ph) return FALSE;
   PrinterRecord r;
   if (!ReadPrinter(ph->printer, &r)) return SetLastError(ERROR_INVALID_PRINTER_NAME), FALSE;
+  bool broadcast = BeforePrinterDeleted(r.name);
   bool portShared = false;
   for (const auto& name : PrinterNames()) {
     PrinterRecord other;
     if (!SameText(name, r.name) && ReadPrinter(name, &other) && SameText(other.port, r.port)) portShared = true;
   }
   if (!portShared) ClosePortIfOpen(r.port);
-  StoreLock lock;
-  LONG rc = DeleteKeyTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(r.name));
+  LONG rc;
+  {
+    StoreLock lock;
+    rc = DeleteKeyTree(HKEY_LOCAL_MACHINE, PrinterKeyPath(r.name));
+  }
   if (rc != ERROR_SUCCESS) return SetLastError(rc), FALSE;
+  AfterPrinterDeleted(broadcast);
   return TRUE;
 }
 

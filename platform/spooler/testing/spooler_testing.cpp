@@ -3,6 +3,7 @@
 #include <winspool.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace spooler_testing {
 
@@ -38,13 +39,30 @@ bool InstallMonitor(const std::wstring& name, const std::wstring& dll) {
   return GetLastError() == ERROR_PRINT_MONITOR_ALREADY_INSTALLED;
 }
 
-bool InstallDriver(const std::wstring& driver, const std::wstring& languageMonitor) {
+bool InstallDriver(const std::wstring& driver, const std::wstring& languageMonitor, const DriverFiles& files) {
   HKEY key;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, (kDriversKey + driver).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                       nullptr) != ERROR_SUCCESS)
     return false;
-  LONG rc = RegSetValueExW(key, L"Monitor", 0, REG_SZ, reinterpret_cast<const BYTE*>(languageMonitor.c_str()),
-                           static_cast<DWORD>((languageMonitor.size() + 1) * sizeof(wchar_t)));
+  auto set = [&](const wchar_t* name, const std::wstring& value) {
+    return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                          static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  };
+  LONG rc = set(L"Monitor", languageMonitor);
+  const std::pair<const wchar_t*, const std::wstring*> values[] = {{L"Driver", &files.driverPath},
+                                                                   {L"Configuration File", &files.configFile},
+                                                                   {L"Data File", &files.dataFile},
+                                                                   {L"Help File", &files.helpFile},
+                                                                   {L"Datatype", &files.datatype}};
+  for (const auto& [name, value] : values)
+    if (rc == ERROR_SUCCESS && !value->empty()) rc = set(name, *value);
+  if (rc == ERROR_SUCCESS && !files.dependentFiles.empty()) {
+    std::wstring list;
+    for (const auto& file : files.dependentFiles) list += file + L'\0';
+    list += L'\0';
+    rc = RegSetValueExW(key, L"Dependent Files", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list.c_str()),
+                        static_cast<DWORD>(list.size() * sizeof(wchar_t)));
+  }
   RegCloseKey(key);
   return rc == ERROR_SUCCESS;
 }
@@ -60,13 +78,14 @@ bool DeletePrinter(const std::wstring& name) {
 bool CreatePrinter(const TestPrinter& p) {
   if (!p.languageMonitor.empty() && !p.languageMonitorDll.empty() && !InstallMonitor(p.languageMonitor, p.languageMonitorDll))
     return false;
-  if (!InstallDriver(p.driver, p.languageMonitor)) return false;
+  if (!InstallDriver(p.driver, p.languageMonitor, p.files)) return false;
   DeletePrinter(p.name);
   PRINTER_INFO_2W info{};
   info.pPrinterName = const_cast<LPWSTR>(p.name.c_str());
   info.pPortName = const_cast<LPWSTR>(p.port.c_str());
   info.pDriverName = const_cast<LPWSTR>(p.driver.c_str());
   info.pDatatype = const_cast<LPWSTR>(L"RAW");
+  if (!p.shareName.empty()) info.pShareName = const_cast<LPWSTR>(p.shareName.c_str());
   info.Attributes = p.attributes;
   if (!p.devMode.empty()) info.pDevMode = reinterpret_cast<DEVMODEW*>(const_cast<BYTE*>(p.devMode.data()));
   HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&info));

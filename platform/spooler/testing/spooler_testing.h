@@ -27,21 +27,32 @@ struct PrinterValue {
   static PrinterValue Binary(const std::wstring& name, std::vector<BYTE> bytes);
 };
 
+// A driver's files: bare names live in "<driver folder>\3\", full paths
+// are kept. Values left empty are not written (another test program may
+// register the same driver name with its files).
+struct DriverFiles {
+  std::wstring driverPath, configFile, dataFile, helpFile, datatype;
+  std::vector<std::wstring> dependentFiles;
+};
+
 struct TestPrinter {
   std::wstring name;
   std::wstring driver;                    // registered when missing
   std::wstring port;
   std::wstring languageMonitor;           // the driver's language monitor; empty: none
   std::wstring languageMonitorDll;        // installed with AddMonitor when not installed yet
+  std::wstring shareName;
   DWORD attributes = 0;
   std::vector<PrinterValue> data;
   std::vector<BYTE> devMode;              // DEVMODEW; empty: none
+  DriverFiles files;                      // configFile names the driver's user-interface library
 };
 
 // Installs a monitor (AddMonitor, level 2) unless one of this name exists.
 bool InstallMonitor(const std::wstring& name, const std::wstring& dll);
-// Registers a printer driver naming its language monitor (may be empty).
-bool InstallDriver(const std::wstring& driver, const std::wstring& languageMonitor);
+// Registers a printer driver naming its language monitor (may be empty) and
+// its files.
+bool InstallDriver(const std::wstring& driver, const std::wstring& languageMonitor, const DriverFiles& files = {});
 // Creates the printer, replacing one of the same name.
 bool CreatePrinter(const TestPrinter& printer);
 bool DeletePrinter(const std::wstring& name);
