@@ -342,26 +342,26 @@ TEST_F(DriverUiTest, DeviceCapabilitiesInBothFormsWithNamesConverted) {
   std::wstring name = MakePrinter(L"caps");
   std::string n = Narrow(name);
   TakeLog();
-  EXPECT_EQ(2, DeviceCapabilitiesW(name.c_str(), L"K940TESTUI:", DC_PAPERNAMES, nullptr, nullptr));
-  std::vector<wchar_t> namesW(2 * 64);
-  EXPECT_EQ(2, DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERNAMES, namesW.data(), nullptr));
+  EXPECT_EQ(23, DeviceCapabilitiesW(name.c_str(), L"K940TESTUI:", DC_PAPERNAMES, nullptr, nullptr));
+  std::vector<wchar_t> namesW(23 * 64);
+  EXPECT_EQ(23, DeviceCapabilitiesW(name.c_str(), nullptr, DC_PAPERNAMES, namesW.data(), nullptr));
   EXPECT_STREQ(L"Letter", namesW.data());
   EXPECT_EQ(std::string("DeviceCapabilities printer=") + n + " handle=1 index=16 output=0 devmode=-1\n" +
                 "DeviceCapabilities printer=" + n + " handle=1 index=16 output=1 devmode=-1\n",
             TakeLog());
 
-  struct Case {
+  // The model's first names (its lists are checked in spooler_devcaps_tests).
+  struct Count {
     WORD index;
-    int width;
+    int width, count;
     std::vector<std::string> names;
   };
-  for (const Case& c : {Case{DC_PAPERNAMES, 64, {"Letter", "A4 (210 x 297 mm) with a name of sixty-three characters....."}},
-                        Case{DC_MEDIAREADY, 64, {"Plain Paper"}}, Case{DC_BINNAMES, 24, {"Auto Sheet Feeder"}}}) {
+  for (const Count& c : {Count{DC_PAPERNAMES, 64, 23, {"Letter", "Legal"}}, Count{DC_MEDIAREADY, 64, 23, {"Letter"}},
+                         Count{DC_BINNAMES, 24, 1, {"Automatic"}}}) {
     std::string nameA = n;
-    std::vector<char> out(c.names.size() * c.width + 1, 'x');
-    ASSERT_EQ(static_cast<int>(c.names.size()), DeviceCapabilitiesA(nameA.c_str(), nullptr, c.index, nullptr, nullptr));
-    ASSERT_EQ(static_cast<int>(c.names.size()),
-              DeviceCapabilitiesA(nameA.c_str(), nullptr, c.index, out.data(), nullptr));
+    std::vector<char> out(c.count * c.width + 1, 'x');
+    ASSERT_EQ(c.count, DeviceCapabilitiesA(nameA.c_str(), nullptr, c.index, nullptr, nullptr));
+    ASSERT_EQ(c.count, DeviceCapabilitiesA(nameA.c_str(), nullptr, c.index, out.data(), nullptr));
     for (size_t i = 0; i < c.names.size(); ++i) EXPECT_EQ(c.names[i], out.data() + i * c.width) << c.index;
     EXPECT_EQ('x', out.back()) << "written past the answer of index " << c.index;
   }
@@ -369,10 +369,10 @@ TEST_F(DriverUiTest, DeviceCapabilitiesInBothFormsWithNamesConverted) {
   DEVMODEA dmA{};
   dmA.dmSize = sizeof dmA;
   dmA.dmOrientation = DMORIENT_LANDSCAPE;
-  WORD papers[2] = {};
+  WORD papers[23] = {};
   TakeLog();
-  EXPECT_EQ(2, DeviceCapabilitiesA(n.c_str(), nullptr, DC_PAPERS, reinterpret_cast<LPSTR>(papers), &dmA));
-  EXPECT_EQ(DMPAPER_A4, papers[1]);
+  EXPECT_EQ(23, DeviceCapabilitiesA(n.c_str(), nullptr, DC_PAPERS, reinterpret_cast<LPSTR>(papers), &dmA));
+  EXPECT_EQ(DMPAPER_LEGAL, papers[1]);
   EXPECT_EQ("DeviceCapabilities printer=" + n + " handle=1 index=2 output=1 devmode=2\n", TakeLog());
   EXPECT_EQ(-1, DeviceCapabilitiesW(L"No such K940 printer", nullptr, DC_PAPERS, nullptr, nullptr));
 }

@@ -2,8 +2,8 @@
 // tests. Each entry writes one line with its arguments to the file named by
 // the environment value K940_TESTUI_LOG and answers with fixed, recognisable
 // records: a default device mode of DEVMODEW plus the 8 bytes "K940TEST",
-// a page that writes the output device mode when the sheet applies, paper,
-// bin and media names, and printer events that read and change the printer.
+// a page that writes the output device mode when the sheet applies, the
+// printer model's capabilities (test_driver_caps.h), and printer events that read and change the printer.
 // Not a stand-in of anything: a tool of the tests.
 #include <windows.h>
 #include <commctrl.h>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "driverui/ddi_ui.h"
+#include "platform/spooler/testing/test_driver_caps.h"
 
 namespace {
 
@@ -165,28 +166,7 @@ LONG WINAPI DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM) {
 DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, LPWSTR device, WORD index, void* output, DEVMODEW* devMode) {
   Log(L"DeviceCapabilities printer=%ls handle=%d index=%u output=%d devmode=%d", Text(device), printer != nullptr,
       index, output != nullptr, Orientation(devMode));
-  auto names = [&](std::vector<const wchar_t*> list, size_t width) -> DWORD {
-    if (output)
-      for (size_t i = 0; i < list.size(); ++i) {
-        wchar_t* slot = static_cast<wchar_t*>(output) + i * width;
-        memset(slot, 0, width * sizeof(wchar_t));
-        lstrcpynW(slot, list[i], static_cast<int>(width));
-      }
-    return static_cast<DWORD>(list.size());
-  };
-  switch (index) {
-    case DC_PAPERNAMES: return names({L"Letter", L"A4 (210 x 297 mm) with a name of sixty-three characters....."}, 64);
-    case DC_MEDIAREADY: return names({L"Plain Paper"}, 64);
-    case DC_BINNAMES: return names({L"Auto Sheet Feeder"}, 24);
-    case DC_PAPERS:
-      if (output) {
-        static_cast<WORD*>(output)[0] = DMPAPER_LETTER;
-        static_cast<WORD*>(output)[1] = DMPAPER_A4;
-      }
-      return 2;
-    case DC_ORIENTATION: return 90;
-    default: return GDI_ERROR;
-  }
+  return ModelDeviceCapabilities(printer, device, index, output, devMode);
 }
 
 BOOL WINAPI DrvConvertDevMode(LPWSTR printer, DEVMODEW* in, DEVMODEW* out, LONG* size, DWORD mode) {
