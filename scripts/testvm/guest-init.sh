@@ -11,8 +11,11 @@ mount -t devpts devpts /dev/pts
 mount -t tmpfs tmpfs /dev/shm
 mount -t tmpfs tmpfs /tmp
 mount -t tmpfs tmpfs /run
-ip link set lo up 2>/dev/null
+# Loopback only (no network card): RPC over TCP and named pipes to this
+# machine's own name must resolve and connect.
+ip link set lo up
 hostname k940-test
+printf '127.0.0.1 localhost\n127.0.1.1 k940-test\n' >/etc/hosts
 arg() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" /proc/cmdline; }
 dir=$(arg k940.dir)
 job=$(arg k940.job)

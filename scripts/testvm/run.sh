@@ -11,7 +11,7 @@ img=$("$(dirname "$0")/image.sh")
 rm -f "$job.rc"
 # The Wine prefix made on the first run is kept with the image.
 if [[ -f $img/prefix.tar ]]; then
-  mkdir -p "$tree/.testvm" && cp "$img/prefix.tar" "$tree/.testvm/prefix.tar"
+  mkdir -p "$tree/.testvm" && { ln -f "$img/prefix.tar" "$tree/.testvm/prefix.tar" 2>/dev/null || cp "$img/prefix.tar" "$tree/.testvm/prefix.tar"; }
 fi
 # A copy-on-write overlay keeps the image as it was made.
 overlay=$(mktemp --suffix=.qcow2)
