@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "common/testing/patience.h"
 #include "platform/classlib/classlib.h"
 #include "platform/classlib/test/modules/regular_probe.h"
 #include "platform/classlib/test/modules/shared_thing.h"
@@ -157,7 +158,7 @@ TEST(ProgramEntryTest, RefusedInitInstanceStillRunsExitInstance) {
   STARTUPINFOA si = {sizeof si};
   PROCESS_INFORMATION pi = {};
   ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-  ASSERT_EQ(WaitForSingleObject(pi.hProcess, 30000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(pi.hProcess, Patient(30000)), WAIT_OBJECT_0);
   DWORD code = 0;
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hThread);

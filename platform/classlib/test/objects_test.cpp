@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/patience.h"
 #include "platform/classlib/classlib.h"
 #include "platform/classlib/test/modules/shared_thing.h"
 
@@ -189,7 +190,7 @@ TEST(ThreadTest, WorkerRunsWithItsPriorityAndEnds) {
   ASSERT_NE(thread->m_hThread, nullptr);
   thread->m_bAutoDelete = FALSE;
   thread->ResumeThread();
-  ASSERT_EQ(WaitForSingleObject(thread->m_hThread, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(thread->m_hThread, Patient(10000)), WAIT_OBJECT_0);
   DWORD code = 0;
   GetExitCodeThread(thread->m_hThread, &code);
   EXPECT_EQ(code, 7u);
@@ -201,7 +202,7 @@ TEST(ThreadTest, WorkerRunsWithItsPriorityAndEnds) {
   WorkerData second;
   second.done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   ASSERT_NE(AfxBeginThread(&Worker, &second), nullptr);
-  EXPECT_EQ(WaitForSingleObject(second.done, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(second.done, Patient(10000)), WAIT_OBJECT_0);
   CloseHandle(data.done);
   CloseHandle(second.done);
 }

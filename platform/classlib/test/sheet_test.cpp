@@ -9,6 +9,7 @@
 
 #include "platform/classlib/classlib.h"
 #include "platform/classlib/test/dialogs.h"
+#include "common/testing/patience.h"
 #include "platform/classlib/testing/window_kit.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST(SheetTest, ModalOkAndCancelWithTheirNotifications) {
         if (!h) return;
         if (c.visitSecond) {
           wkit::SelectSheetPage(h, 1);
-          Sleep(200);
+          Sleep(Patient(200));
         }
         PostMessageA(h, PSM_PRESSBUTTON, c.button, 0);
       });

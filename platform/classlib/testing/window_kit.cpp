@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "common/testing/patience.h"
+
 namespace wkit {
 namespace {
 
@@ -35,8 +37,10 @@ BOOL CALLBACK Visit(HWND hwnd, LPARAM lParam) {
   return FALSE;
 }
 
+// Deadlines stretch on slow test machines (Patient); every wait goes through here.
 template <class F>
 bool Poll(DWORD deadlineMs, F done) {
+  deadlineMs = Patient(deadlineMs);
   DWORD start = GetTickCount();
   for (;;) {
     if (done()) return true;
@@ -167,7 +171,7 @@ ThreadWindow::~ThreadWindow() { Stop(); }
 void ThreadWindow::Start() {
   HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   m_thread = std::thread([this, ready] { Run(ready); });
-  WaitForSingleObject(ready, kDeadlineMs);
+  WaitForSingleObject(ready, Patient(kDeadlineMs));
   CloseHandle(ready);
 }
 
@@ -308,7 +312,7 @@ bool CaptureWindow(HWND window, const char* name) {
   // One way for every window, own or not: on top, then from the screen.
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Settle(300);
+  Settle(Patient(300));
   RECT r;
   GetWindowRect(window, &r);
   int width = r.right - r.left, height = r.bottom - r.top;

@@ -17,6 +17,7 @@
 
 namespace wkit {
 
+// Deadlines are stretched on slow test machines (common/testing/patience.h).
 constexpr DWORD kDeadlineMs = 10000;
 
 // A top-level window of the process (0: any process) whose caption and class
