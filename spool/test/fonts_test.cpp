@@ -74,8 +74,27 @@ SpoolBytes WithFamily(SpoolBytes font, const std::string& family) {
   return font;
 }
 
+int CALLBACK AddTrueTypeFace(const LOGFONTA* font, const TEXTMETRICA*, DWORD type, LPARAM faces) {
+  if ((type & TRUETYPE_FONTTYPE) && font->lfFaceName[0] != '@') {
+    reinterpret_cast<std::vector<std::string>*>(faces)->push_back(font->lfFaceName);
+  }
+  return 1;
+}
+
+// The file of an installed TrueType font: Tahoma when the machine has it,
+// else the first TrueType family it lists.
 const SpoolBytes& BaseFont() {
-  static SpoolBytes font = FontFileOf("Tahoma");
+  static SpoolBytes font = [] {
+    std::vector<std::string> faces = {"Tahoma"};
+    HDC dc = CreateCompatibleDC(nullptr);
+    EnumFontFamiliesA(dc, nullptr, AddTrueTypeFace, reinterpret_cast<LPARAM>(&faces));
+    DeleteDC(dc);
+    for (const std::string& face : faces) {
+      SpoolBytes file = FontFileOf(face);
+      if (!file.empty()) return file;
+    }
+    return SpoolBytes();
+  }();
   return font;
 }
 
@@ -196,6 +215,7 @@ TEST_F(SpoolFonts, NewNamesFromTheCounterAndTheWholeFileSum) {
 // Two jobs played at once in one process share a font; closing one must not
 // pull it from under the other. A second job with the same family installs nothing.
 TEST_F(SpoolFonts, SharedFontStaysUntilTheLastReaderCloses) {
+  ASSERT_FALSE(BaseFont().empty());
   Player first("first", SpoolWithFonts({"Shared"}, "Shared"));
   std::string assigned = Mapped("Shared");
   EXPECT_NE(assigned, "Shared");
