@@ -182,8 +182,11 @@ TEST_F(SpoolFonts, NewNamesFromTheCounterAndTheWholeFileSum) {
   EXPECT_EQ(Mapped("Tahoma"), "Tahoma");  // not embedded: unchanged
   EXPECT_TRUE(FamilyInstalled("TSY01ings"));
 
-  std::ifstream in(TempFolder() + "ttf0000.ttr", std::ios::binary);
-  SpoolBytes written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  SpoolBytes written;
+  {
+    std::ifstream in(TempFolder() + "ttf0000.ttr", std::ios::binary);  // closed again before the removal
+    written.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   ASSERT_GE(written.size(), 12u);
   DWORD sum = 0;
   for (size_t at = 0; at + 4 <= written.size(); at += 4) sum += Get32(written, at);
