@@ -9,9 +9,9 @@ if command -v ccache >/dev/null; then
   export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
-# Windows programs that run on the emulated test machine get ten times longer.
+# Windows programs that run on the emulated test machine get four times longer.
 timeout=300
-"$root/scripts/testvm/needed.sh" && timeout=3000
+"$root/scripts/testvm/needed.sh" && timeout=1200
 # Configure every time: parts are found by looking at the folders, so a new
 # folder must be seen even in an existing build tree.
 cmake -S "$root" -B "$build" -G Ninja \

@@ -9,11 +9,13 @@ if ! "$root/scripts/testvm/needed.sh"; then
 fi
 build=${BUILD_DIR:-$root/build}
 mkdir -p "$build"
-job=$build/testvm-job.sh
+# A job file of its own, so two runs from one tree do not take each other's.
+job=$(mktemp "$build/testvm-job.XXXXXX.sh")
+trap 'rm -f "$job" "$job.rc"' EXIT
 {
   echo "cd $(printf %q "$PWD")"
   echo "export BUILD_DIR=$(printf %q "$build") K940_IN_TESTVM=1"
   printf '%q ' "$@"; echo
 } >"$job"
 echo "This host cannot run 32-bit x86 code: running on the emulated test machine."
-exec "$root/scripts/testvm/run.sh" "$root" "$job"
+"$root/scripts/testvm/run.sh" "$root" "$job"
