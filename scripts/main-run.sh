@@ -6,5 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/session.sh"
 out=$root/out
 mkdir -p "$out"
-"$root/scripts/wine-run.sh" "$k940_build/bin/printdemo.exe" "Z:${out//\//\\}"
+# The emulated test machine is many times slower: it prints the pages at 100 dpi.
+dpi=300
+[[ -n ${K940_IN_TESTVM:-} ]] && dpi=100
+"$root/scripts/wine-run.sh" "$k940_build/bin/printdemo.exe" "Z:${out//\//\\}" "$dpi"
 echo "Pages as printed: $out/job-*-page-*.bmp"

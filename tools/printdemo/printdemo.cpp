@@ -1,9 +1,10 @@
 // The demonstration: prints the sample document of two A4 pages through the
 // whole NT print road to the simulated K940 and tells what happened.
-//   printdemo.exe <output folder>
+//   printdemo.exe <output folder> [dpi, 72 to 600; 300 when left out]
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "common/inkcart/inkcart_client.h"
@@ -47,18 +48,23 @@ void PrintInkLevels(const std::string& printer) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: printdemo <output folder>\n");
+    std::fprintf(stderr, "usage: printdemo <output folder> [dpi]\n");
     return 2;
   }
   const std::string folder = argv[1];
-  std::printf("Printing the sample document (two A4 pages at 300 dpi, 24-bit colour)\n");
+  const int dpi = argc > 2 ? std::atoi(argv[2]) : 300;
+  if (dpi < 72 || dpi > 600) {
+    std::fprintf(stderr, "printdemo: the resolution must be 72 to 600 dpi\n");
+    return 2;
+  }
+  std::printf("Printing the sample document (two A4 pages at %d dpi, 24-bit colour)\n", dpi);
   printroad::Road road;
   std::string error;
   if (!road.Open(folder, 0, &error)) {
     std::fprintf(stderr, "printdemo: %s\n", error.c_str());
     return 1;
   }
-  printroad::SampleDocument document(300);
+  printroad::SampleDocument document(dpi);
   printroad::Result result;
   if (!road.Print(document.Pages(), L"Corvane K940 sample document", &result, &error)) {
     std::fprintf(stderr, "printdemo: %s\n", error.c_str());
