@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -266,6 +267,7 @@ TEST(InstallLibrary, DefaultPrinterWaitsForThePrinterThenNamesIt) {
 struct DialogCheck {
   std::vector<std::string> entries;
   bool listPlaced = false;
+  RECT expected = {}, actual = {};
   int command = IDOK;
   int ticks = 0;
 };
@@ -282,12 +284,19 @@ void CALLBACK AnswerPortDialog(HWND, UINT, UINT_PTR, DWORD) {
     char text[300] = {};
     SendMessageA(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
     g_dialog.entries.push_back(text);
+    if (std::string(text) == "LPT2:") SendMessageA(list, LB_SETCURSEL, i, 0);  // the machine may have others
   }
+  // The list's place; its height is cut to whole lines.
   RECT expected = {19, 39, 19 + 139, 39 + 45}, actual;
   MapDialogRect(dialog, &expected);
   GetWindowRect(list, &actual);
   MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&actual), 2);
-  g_dialog.listPlaced = EqualRect(&expected, &actual) != FALSE;
+  g_dialog.expected = expected;
+  g_dialog.actual = actual;
+  // (Place and size are mapped from dialog units apart: the right side may differ by a pixel of rounding.)
+  g_dialog.listPlaced = actual.left == expected.left && actual.top == expected.top &&
+                        actual.right >= expected.right - 1 && actual.right <= expected.right + 1 &&
+                        actual.bottom <= expected.bottom && actual.bottom > expected.top;
   CaptureWindow(dialog).SaveBmp("port-dialog");
   PostMessageA(dialog, WM_COMMAND, g_dialog.command, 0);
 }
@@ -302,9 +311,13 @@ TEST(InstallLibrary, PortDialogListsTheParallelPortsAndHandsBackTheChoice) {
   UINT_PTR timer = SetTimer(nullptr, 0, 100, AnswerPortDialog);
   g_dialog.command = IDOK;
   EXPECT_EQ(select(port, nullptr), 1);
-  EXPECT_STREQ(port, "LPT2:");  // the first entry, sorted and upper-cased
-  EXPECT_TRUE(g_dialog.listPlaced);
+  EXPECT_STREQ(port, "LPT2:");  // the entry chosen, upper-cased
+  EXPECT_TRUE(g_dialog.listPlaced) << "list at " << g_dialog.actual.left << "," << g_dialog.actual.top << "-"
+                                   << g_dialog.actual.right << "," << g_dialog.actual.bottom << ", template "
+                                   << g_dialog.expected.left << "," << g_dialog.expected.top << "-"
+                                   << g_dialog.expected.right << "," << g_dialog.expected.bottom;
   for (const std::string& entry : g_dialog.entries) EXPECT_EQ(entry.compare(0, 3, "LPT"), 0) << entry;
+  EXPECT_NE(std::find(g_dialog.entries.begin(), g_dialog.entries.end(), "LPT2:"), g_dialog.entries.end());
   g_dialog.command = IDCANCEL;
   char again[260] = {};
   EXPECT_EQ(select(again, nullptr), 0);  // Cancel after a success
