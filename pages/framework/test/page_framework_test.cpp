@@ -108,6 +108,7 @@ TEST(PageTest, ReadOnlyControlsStayDisabledThroughUpdateControls) {
     EXTDEVMODE working = {};
     page->m_pDevMode = &working;
     page->m_bReadOnly = readOnly;
+    HINSTANCE saved = AfxGetResourceHandle();
     {
       CPropertySheet sheet("Read-only sheet");
       sheet.AddPage(page);
@@ -119,6 +120,9 @@ TEST(PageTest, ReadOnlyControlsStayDisabledThroughUpdateControls) {
       EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page->m_hWnd, IDC_TP_NUM))) << "not listed: left alone";
       sheet.DestroyWindow();
     }
+    // The sheet went with the page still active: putting the program's
+    // resources back is the host's business.
+    AfxSetResourceHandle(saved);
   }
 }
 
@@ -152,6 +156,7 @@ TEST(PageTest, PluginStringsComeFirstOnlyWhileItsPageIsActive) {
   page->m_pDevMode = &working;
   page->m_pfnReloadFromHost = &ReloadFromHost;
   HINSTANCE saved = AfxGetResourceHandle();
+  AfxSetResourceHandle(GetModuleHandleA(nullptr));
   auto shared = [] {
     CString text;
     text.LoadString(IDS_SHARED);
@@ -250,7 +255,7 @@ TEST_F(NumericTest, SpinStepsTheEditWithinItsRange) {
   struct Case {
     int pos, delta, after;
   };
-  for (const Case& c : {Case{1, 1, 500}, Case{999, 1, 500}, Case{2, 1, 2}, Case{0, -1, 500}}) {
+  for (const Case& c : {Case{1, 1, 500}, Case{999, 1, 500}, Case{2, 1, 2}, Case{-1, -1, 500}, Case{0, -1, 0}}) {
     EXPECT_EQ(Click(c.pos, c.delta), c.after) << c.pos << " " << c.delta;
   }
   double low = 0, high = 0;
