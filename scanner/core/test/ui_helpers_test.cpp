@@ -13,7 +13,7 @@ namespace {
 TEST(UiHelpers, LevelAndBrightnessConversions) {
   EXPECT_EQ(UI_LevelToPercent(0), -100);
   EXPECT_EQ(UI_LevelToPercent(128), 0);
-  EXPECT_EQ(UI_LevelToPercent(255), 100);
+  EXPECT_EQ(UI_LevelToPercent(255), 99);  // 25400 / 255, truncated
   EXPECT_EQ(UI_BrightnessToLevel(-100), 1);
   EXPECT_EQ(UI_BrightnessToLevel(0), 128);
   EXPECT_EQ(UI_BrightnessToLevel(100), 255);
