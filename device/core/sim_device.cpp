@@ -109,15 +109,6 @@ struct Device::State {
   bool finishComplete = false;
   bool wipeFiles = false;
 
-  // Forgets the side effects of the last operation (the persistent part stays).
-  void ClearEffects() {
-    log.clear();
-    jobData.clear();
-    finishJob = false;
-    finishComplete = false;
-    wipeFiles = false;
-  }
-
   void SetDefaults() {
     *this = State();
     registers[kRegPrinterId] = {0x09, 0x40};
@@ -501,38 +492,7 @@ class Device::Lock {
   HANDLE mutex_;
 };
 
-// The block every process of a device shares: two counters, changed only
-// under the device's mutex.
-struct Device::Shared {
-  LONG stateChanges;    // one more each time a process writes state.txt
-  LONG fileGeneration;  // one more each time the log or a job file is moved or deleted
-};
-
-// What one Device object keeps between operations.
-struct Device::Cache {
-  std::unique_ptr<State> state;
-  std::string text;  // state.txt as it was read or last written
-  WIN32_FILE_ATTRIBUTE_DATA file{};
-  LONG stateChanges = -1;
-  LONG generation = -1;
-  HANDLE log = INVALID_HANDLE_VALUE;
-  HANDLE job = INVALID_HANDLE_VALUE;
-
-  void CloseFiles() {
-    for (HANDLE* h : {&log, &job}) {
-      if (*h != INVALID_HANDLE_VALUE) CloseHandle(*h);
-      *h = INVALID_HANDLE_VALUE;
-    }
-  }
-  ~Cache() { CloseFiles(); }
-};
-
 namespace {
-
-bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
-  return a.nFileSizeLow == b.nFileSizeLow && a.nFileSizeHigh == b.nFileSizeHigh &&
-         CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
-}
 
 struct Paths {
   std::string state, log, current;
@@ -546,7 +506,7 @@ std::string JobPath(const std::string& folder, int number) {
   return folder + name;
 }
 
-std::string LogRecords(const std::vector<LogEntry>& entries) {
+void AppendLog(const std::string& path, const std::vector<LogEntry>& entries) {
   std::string data;
   for (const LogEntry& e : entries) {
     data += static_cast<char>(e.kind);
@@ -556,7 +516,7 @@ std::string LogRecords(const std::vector<LogEntry>& entries) {
     data.append(reinterpret_cast<const char*>(header), sizeof header);
     data.append(reinterpret_cast<const char*>(e.bytes.data()), e.bytes.size());
   }
-  return data;
+  if (!data.empty()) AppendToFile(path, data.data(), data.size());
 }
 
 }  // namespace
@@ -565,33 +525,19 @@ template <class F>
 auto Device::WithState(F&& f) {
   Lock lock(mutex_);
   Paths paths(folder_);
-  Cache& cache = *cache_;
-  WIN32_FILE_ATTRIBUTE_DATA now{};
-  bool exists = GetFileAttributesExA(paths.state.c_str(), GetFileExInfoStandard, &now) != 0;
-  // The state this process saw last is still the device's when no process
-  // wrote the file since; a missing file means the folder was emptied.
-  bool fresh = shared_ && cache.state && exists && cache.stateChanges == shared_->stateChanges &&
-               SameFile(now, cache.file);
-  if (!exists) cache.CloseFiles();
-  if (!fresh) {
-    cache.text = exists ? ReadWholeFile(paths.state) : std::string();
-    cache.file = now;
-    if (!cache.state) cache.state = std::make_unique<State>();
-    if (cache.text.empty()) {
-      cache.state->SetDefaults();
-    } else {
-      cache.state->Parse(cache.text);
-    }
+  State state;
+  std::string before = ReadWholeFile(paths.state);
+  if (before.empty()) {
+    state.SetDefaults();
+  } else {
+    state.Parse(before);
   }
-  State& state = *cache.state;
-  state.ClearEffects();
   auto result = f(state);
-  if (!state.jobData.empty()) Append(false, state.jobData.data(), state.jobData.size());
+  if (!state.jobData.empty()) AppendToFile(paths.current, state.jobData.data(), state.jobData.size());
   if (state.finishJob) {
     int number = static_cast<int>(state.jobs.size()) + 1;
     state.jobs.emplace_back(number, state.finishComplete);
     std::string target = JobPath(folder_, number);
-    FilesReplaced();
     DeleteFileA(target.c_str());
     if (!MoveFileA(paths.current.c_str(), target.c_str())) WriteWholeFile(target, "");
     if (g_jobHook) {
@@ -605,47 +551,10 @@ auto Device::WithState(F&& f) {
       g_jobHook(job, adder);
     }
   }
-  std::string records = LogRecords(state.log);
-  if (!records.empty()) Append(true, records.data(), records.size());
+  AppendLog(paths.log, state.log);
   std::string after = state.Serialise();
-  if (after != cache.text) {
-    WriteWholeFile(paths.state, after);
-    cache.text = std::move(after);
-    if (shared_) ++shared_->stateChanges;
-    GetFileAttributesExA(paths.state.c_str(), GetFileExInfoStandard, &cache.file);
-  }
-  cache.stateChanges = shared_ ? shared_->stateChanges : -1;
+  if (after != before) WriteWholeFile(paths.state, after);
   return result;
-}
-
-void Device::Append(bool log, const void* data, size_t size) {
-  Paths paths(folder_);
-  const std::string& path = log ? paths.log : paths.current;
-  if (!shared_) {
-    AppendToFile(path, data, size);
-    return;
-  }
-  Cache& cache = *cache_;
-  if (cache.generation != shared_->fileGeneration) {
-    cache.CloseFiles();
-    cache.generation = shared_->fileGeneration;
-  }
-  HANDLE& handle = log ? cache.log : cache.job;
-  if (handle == INVALID_HANDLE_VALUE) {
-    // Other processes append, read, move and delete while it is open.
-    handle = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  }
-  if (handle == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(handle, data, static_cast<DWORD>(size), &written, nullptr);
-}
-
-void Device::FilesReplaced() {
-  cache_->CloseFiles();
-  if (!shared_) return;
-  ++shared_->fileGeneration;
-  cache_->generation = shared_->fileGeneration;
 }
 
 // ---------------------------------------------------------------- Device
@@ -670,18 +579,9 @@ Device::Device(std::string folder) : folder_(std::move(folder)) {
   char name[64];
   std::snprintf(name, sizeof name, "K940SimulatedDevice_%08lx", static_cast<unsigned long>(hash));
   mutex_ = CreateMutexA(nullptr, FALSE, name);
-  std::snprintf(name, sizeof name, "K940SimulatedDeviceShared_%08lx", static_cast<unsigned long>(hash));
-  sharedMapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared), name);
-  if (sharedMapping_) {
-    shared_ = static_cast<Shared*>(MapViewOfFile(sharedMapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
-  }
-  cache_ = std::make_unique<Cache>();
 }
 
 Device::~Device() {
-  cache_.reset();
-  if (shared_) UnmapViewOfFile(shared_);
-  if (sharedMapping_) CloseHandle(sharedMapping_);
   if (mutex_) CloseHandle(mutex_);
 }
 
@@ -866,7 +766,6 @@ void Device::Reset() {
   });
   Lock lock(mutex_);
   Paths paths(folder_);
-  FilesReplaced();
   DeleteFileA(paths.log.c_str());
   DeleteFileA(paths.current.c_str());
   for (int number = 1;; ++number) {
@@ -1022,7 +921,6 @@ std::vector<LogEntry> Device::ReadLog() {
 
 void Device::ClearLog() {
   Lock lock(mutex_);
-  FilesReplaced();
   DeleteFileA(Paths(folder_).log.c_str());
 }
 

@@ -5,13 +5,7 @@
 // every process that opens the same folder reaches the same device: the
 // channel library inside a spooler, the test that scripts faults and reads
 // the byte log, a settings program. A named mutex derived from the folder
-// serialises them; each operation acts on the state and saves it when it
-// changed. A process keeps the state it saw last and reads the file again
-// only when another process (or another Device of the folder) changed it:
-// a change counter in a small named shared block says so. The byte log and
-// the job being received are appended through handles kept open; a
-// generation counter in the same block tells every process to open them
-// again after a job file was moved or the files were deleted.
+// serialises them; each operation loads the state, acts and saves it.
 //
 // Folder contents: state.txt (channels, registers, conditions, faults,
 // pending replies), bytes.log (every byte each side sent, binary records),
@@ -39,7 +33,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -190,18 +183,8 @@ class Device {
   auto WithState(F&& f);
   DWORD WaitForReply(DWORD handle, DWORD count, void* buffer);
 
-  struct Shared;
-  struct Cache;
-  // Appends to the byte log or the current job through a kept handle.
-  void Append(bool log, const void* data, size_t size);
-  // The files were moved or deleted: every process opens them again.
-  void FilesReplaced();
-
   std::string folder_;
   HANDLE mutex_ = nullptr;
-  HANDLE sharedMapping_ = nullptr;
-  Shared* shared_ = nullptr;
-  std::unique_ptr<Cache> cache_;
 };
 
 // The process's device for the folder the environment names; the channel

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "common/testing/wine_version.h"
-
 #include <algorithm>
 #include <string>
 
@@ -273,40 +271,6 @@ TEST_F(DeviceTest, StateAndLogAreSharedThroughTheFolder) {
   deep.SetRegisterValue(0x0010, 0x1234, 2);
   EXPECT_EQ(Device(nested).RegisterValue(0x0010), 0x1234u);
   EXPECT_NE(GetFileAttributesA((nested + "\\state.txt").c_str()), INVALID_FILE_ATTRIBUTES);
-}
-
-// A process keeps the state it saw last and its files open; another process
-// that changes the device must still be seen: its job, its log entries, the
-// state it left, and the next job's file must not collide with its.
-TEST_F(DeviceTest, TwoProcessesSeeOneDevice) {
-  device_.SetRegisterValue(0x0010, 0xCAFE, 2);
-  DWORD data = Open("PRINTDATA");
-  ASSERT_EQ(device_.CloseChannel(data), 0u);
-  DWORD exitCode = 1;
-  ASSERT_TRUE(RunProgram("\"" + ProgramFolder() + "device_probe.exe\" \"" + TestFolder() + "\"", 60000, &exitCode));
-  EXPECT_EQ(exitCode, 0u);
-
-  std::vector<ReceivedJob> jobs = device_.Jobs();
-  ASSERT_EQ(jobs.size(), 1u);
-  EXPECT_TRUE(jobs[0].complete);
-  EXPECT_EQ(jobs[0].bytes, (Bytes{0xFE, 0xCA, 0x00, 0x00}));
-  EXPECT_FALSE(device_.IsOpen("PRINTDATA"));
-  size_t probeEntries = device_.ReadLog().size();
-  EXPECT_GE(probeEntries, 6u);  // our open and close, the probe's open, three writes, close
-
-  // Our own job after it: a file of its own, the log in order.
-  data = Open("PRINTDATA");
-  EXPECT_EQ(Write(data, {0x1B, 0x50, 0x42, 0, 0, 0, 0, 0}), 0u);
-  EXPECT_EQ(Write(data, Block({1, 2, 3})), 0u);
-  EXPECT_EQ(Write(data, {0x1B, 0x50, 0x45, 0, 0, 0, 0, 0}), 0u);
-  jobs = device_.Jobs();
-  ASSERT_EQ(jobs.size(), 2u);
-  EXPECT_EQ(jobs[0].bytes, (Bytes{0xFE, 0xCA, 0x00, 0x00}));
-  EXPECT_EQ(jobs[1].bytes, (Bytes{1, 2, 3}));
-  std::vector<LogEntry> log = device_.ReadLog();
-  ASSERT_EQ(log.size(), probeEntries + 4);
-  EXPECT_EQ(log.back().kind, LogKind::HostWrite);
-  EXPECT_EQ(log.back().bytes[2], 0x45);
 }
 
 }  // namespace
