@@ -27,8 +27,11 @@ mount -t proc proc "$root/proc"
 trap 'umount "$root/proc" 2>/dev/null || true' EXIT
 chroot "$root" apt-get update -qq >/dev/null
 DEBIAN_FRONTEND=noninteractive chroot "$root" apt-get install -y -qq --no-install-recommends \
-  wine wine32:i386 xvfb xauth cmake libjpeg62-turbo:i386 libtiff6:i386 fonts-dejavu-core \
+  wine wine32:i386 xvfb xauth cmake locales libjpeg62-turbo:i386 libtiff6:i386 fonts-dejavu-core \
   >"$dir/apt.log" 2>&1 || { tail -20 "$dir/apt.log" >&2; exit 1; }
+# Tests run programs in other locales (A4 and metric, code pages 936 and 949).
+printf 'en_US.UTF-8 UTF-8\nen_GB.UTF-8 UTF-8\nzh_CN.UTF-8 UTF-8\nko_KR.UTF-8 UTF-8\n' >"$root/etc/locale.gen"
+chroot "$root" locale-gen >/dev/null
 chroot "$root" apt-get clean
 # The 9p modules must load before the work tree can be mounted.
 printf '9p\n9pnet\n9pnet_virtio\n' >>"$root/etc/modules"
