@@ -10,6 +10,7 @@
 
 #include "common/clock.h"
 #include "device/core/hex_text.h"
+#include "device/core/utility_state.h"
 
 namespace simdevice {
 
@@ -100,6 +101,7 @@ struct Device::State {
   std::map<uint16_t, Bytes> registers;
   ChannelState channels[kChannelCount];
   std::vector<Fault> faults;
+  UtilityState utility;
 
   // Side effects gathered while the state is changed, carried out by the
   // caller after the change.
@@ -142,6 +144,7 @@ struct Device::State {
       out << "fault " << int(f.kind) << " " << (f.channel.empty() ? "-" : f.channel) << " " << f.error << " "
           << f.skip << " " << f.times << " " << f.value << " " << f.halfOpen << "\n";
     }
+    utility.Serialise(out);
     return out.str();
   }
 
@@ -194,6 +197,8 @@ struct Device::State {
         if (f.channel == "-") f.channel.clear();
         f.kind = static_cast<FaultKind>(kind);
         faults.push_back(f);
+      } else {
+        utility.ParseLine(key, fields);
       }
     }
   }
@@ -470,6 +475,9 @@ struct Device::State {
       case 0x83E0:
         reply = MakePacket(code, {0x00, size > 7 ? p[7] : uint8_t(0)});
         break;
+      case 0x82E0:  // the settings utility's commands; only the firmware query comes here
+        reply = size == 7 && p[6] == 6 ? utility.FirmwareReply() : MakePacket(code, {});
+        break;
       default:
         reply = MakePacket(code, {});
         break;
@@ -691,6 +699,9 @@ DWORD Device::WriteChannel(DWORD handle, DWORD count, const void* data) {
       s.PrintCommand(index, bytes, count);
     } else if (name == "PRINTDATA") {
       result = s.DataWrite(index, bytes, count);
+    } else if (name == "STATUS") {
+      Bytes reply = s.utility.StatusCommand(bytes, count);
+      if (!reply.empty()) s.Reply(index, reply);
     }
     s.Log(LogKind::HostWrite, index, result, copy);
     return result;
@@ -706,6 +717,12 @@ DWORD Device::ReadChannel(DWORD handle, DWORD count, void* buffer) {
       int index = s.FindHandle(handle);
       if (index < 0) return kErrorInvalidHandle;
       ChannelState& c = s.channels[index];
+      uint8_t notice[kEventSize];
+      if (count == kEventSize && std::strcmp(kChannelNames[index], "DEBUG") == 0 && s.utility.TakeNotice(notice)) {
+        std::memcpy(buffer, notice, kEventSize);
+        s.Log(LogKind::DeviceReply, index, 0, Bytes(notice, notice + kEventSize));
+        return 0;
+      }
       if (c.replies.size() >= count) {
         Bytes taken(c.replies.begin(), c.replies.begin() + count);
         c.replies.erase(c.replies.begin(), c.replies.begin() + count);
@@ -957,6 +974,13 @@ int Device::JobCount() {
 }
 
 void Device::SetJobFinishedHook(JobFinishedHook hook) { g_jobHook = hook; }
+
+void Device::EditUtility(const std::function<void(UtilityState&)>& edit) {
+  WithState([&](State& s) {
+    edit(s.utility);
+    return 0;
+  });
+}
 
 Device& DeviceFromEnvironment() {
   static std::mutex guard;

@@ -23,8 +23,11 @@
 //     device; every other block is print data of the current job. A packet
 //     with the reply flag (0x10 in its flags byte) is answered on the
 //     channel behind an ESC p r header.
+//   "STATUS": the settings utility's command packets (utility_state.h).
+//   "DEBUG": an 11-byte read gives the notice of a panel event not yet
+//     announced (utility_state.h).
 //   "STATUS", "DEBUG", "SCAN", "TRANS": open and close; writes are taken and
-//     logged; replies only what a test queues.
+//     logged; other replies only what a test queues.
 // A job begins with its first data block and ends at ESC P E (complete), at
 // ESC P F on "PRINT" or when the device is unplugged (cut short). A transfer
 // that is begun again after a lost connection continues the same job.
@@ -33,6 +36,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +50,7 @@ inline constexpr const char* kChannelNames[] = {"TRANS", "SCAN", "PRINT", "DEBUG
 inline constexpr int kChannelCount = 6;
 
 using Bytes = std::vector<uint8_t>;
+struct UtilityState;
 
 enum class LogKind : uint8_t {
   Open = 1,        // bytes: the model name; result: the open's result
@@ -175,6 +181,10 @@ class Device {
   };
   using JobFinishedHook = void (*)(const ReceivedJob& job, JobContext& device);
   static void SetJobFinishedHook(JobFinishedHook hook);
+
+  // Reads or changes the settings utility's side of the device under the
+  // device's lock (UtilitySide in utility_side.h wraps it).
+  void EditUtility(const std::function<void(UtilityState&)>& edit);
 
  private:
   struct State;

@@ -1,0 +1,26 @@
+// What the device services' tests share: a simulated device in a folder of
+// the test program's own, and the channel library's time sped up so its
+// 10-second read time-out lasts 100 ms.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "device/core/sim_device.h"
+
+namespace utility::test_support {
+
+inline const bool kChannelClockScaled = SetEnvironmentVariableA("K940_CLOCK_SCALE", "100") != FALSE;
+
+// "<temp>\<name>-<process id>", named in the environment for the channel
+// library stand-in.
+inline std::string UseDeviceFolder(const char* name) {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string folder = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId());
+  SetEnvironmentVariableA(simdevice::kDeviceDirVariable, folder.c_str());
+  return folder;
+}
+
+}  // namespace utility::test_support
