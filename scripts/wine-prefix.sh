@@ -3,11 +3,37 @@
 # several processes at once.
 set -euo pipefail
 prefix=$1
-[[ -f $prefix/.ready ]] && exit 0
+
+# Wine links the user's Desktop, Documents, Pictures and the like to the
+# host's home folder; programs under test must not write there, so they
+# become plain folders of the prefix.
+user_folders() {
+  local d
+  for d in "$prefix"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos}; do
+    if [[ -L $d ]]; then
+      rm -f "$d" && mkdir -p "$d"
+    fi
+  done
+}
+linked_user_folders() {
+  local d
+  for d in "$prefix"/drive_c/users/*/{Desktop,Documents,Downloads,Music,Pictures,Videos}; do
+    [[ -L $d ]] && return 0
+  done
+  return 1
+}
+
+if [[ -f $prefix/.ready ]]; then
+  linked_user_folders || exit 0
+  exec 9>"$prefix.lock"
+  flock 9
+  user_folders
+  exit 0
+fi
 mkdir -p "$prefix"
 exec 9>"$prefix.lock"
 flock 9
-[[ -f $prefix/.ready ]] && exit 0
+[[ -f $prefix/.ready ]] && { user_folders; exit 0; }
 WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" \
   wineboot -i >/dev/null 2>&1
 # A program that crashes ends at once with a backtrace on its output instead
@@ -15,4 +41,5 @@ WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtm
 WINEPREFIX=$prefix WINEARCH=win32 WINEDEBUG=-all \
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 WINEPREFIX=$prefix wineserver -w
+user_folders
 touch "$prefix/.ready"

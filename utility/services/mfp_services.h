@@ -1,6 +1,7 @@
 // MFPServices: the settings utility's one device-services object. It owns
-// the channel port that every device command goes through and the flag
-// that keeps exchanges from overlapping.
+// the channel port that every device command goes through, keeps the
+// registry cache and the lists in step with the device, and holds the flags
+// that keep exchanges and refreshes from overlapping.
 //
 // Device operations return Windows error numbers (0 success; 5 an exchange
 // already running or the channel not opened, 8 no memory, 1117 a reply that
@@ -10,7 +11,15 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
+#include "utility/services/fax_forward.h"
 #include "utility/services/mfp_port.h"
+#include "utility/services/registry_store.h"
+#include "utility/services/scan_to_menu.h"
+#include "utility/services/settings_block.h"
+#include "utility/services/speed_dial.h"
 
 namespace utility {
 
@@ -50,12 +59,79 @@ class MFPServices {
   // Offsets 0 to 6: A5, length - 3 (big-endian), flags 0x50, E0 82, command.
   static void BuildPacketHeader(BYTE command, BYTE* packet, DWORD length);
 
+  // ---- Settings block and synchronisation (settings_block.cpp)
+  DWORD ReadSettingsBlock(BYTE reply[kSettingsReplySize]);
+  DWORD WriteSettingsBlock(BYTE packet[kSettingsPacketSize]);
+  // Fills the given records from the device, or from the registry cache when
+  // the device does not answer (the result then says so).
+  DWORD ReadSettings(FAXSETTINGS* fax, COPYSETTINGS* copy, SCANSETTINGS* scan);
+  DWORD ReadFaxSettings(FAXSETTINGS& fax) { return ReadSettings(&fax, nullptr, nullptr); }
+  DWORD ReadCopySettings(COPYSETTINGS& copy) { return ReadSettings(nullptr, &copy, nullptr); }
+  DWORD ReadScanSettings(SCANSETTINGS& scan) { return ReadSettings(nullptr, nullptr, &scan); }
+  // Stores the given records and writes them into the device's block; the
+  // other bytes go back as the device gave them.
+  DWORD WriteSettings(const FAXSETTINGS* fax, const COPYSETTINGS* copy, const SCANSETTINGS* scan, BYTE trailer);
+  DWORD WriteFaxSettings(const FAXSETTINGS& fax) { return WriteSettings(&fax, nullptr, nullptr, 0); }
+  DWORD WriteCopySettings(const COPYSETTINGS& copy) { return WriteSettings(nullptr, &copy, nullptr, 0); }
+  DWORD WriteScanSettings(const SCANSETTINGS& scan) { return WriteSettings(nullptr, nullptr, &scan, 0); }
+  // Registry cache; Load is true when the key opened. `syncTimeOnly` reads
+  // only SyncTime.
+  bool LoadFaxSettings(FAXSETTINGS& fax, bool syncTimeOnly = false);
+  bool SaveFaxSettings(const FAXSETTINGS& fax);
+  bool LoadCopySettings(COPYSETTINGS& copy);
+  bool SaveCopySettings(const COPYSETTINGS& copy);
+  bool LoadScanSettings(SCANSETTINGS& scan);
+  bool SaveScanSettings(const SCANSETTINGS& scan);
+  static void GetDefaultFaxSettings(FAXSETTINGS& fax);
+  static void GetDefaultCopySettings(COPYSETTINGS& copy);
+  static void GetDefaultScanSettings(SCANSETTINGS& scan);
+  void SetRefreshPending(bool pending);
+  bool IsRefreshPending();
+  // Pushes the registry to the device when changes wait or `force`, else
+  // pulls the device's values into the registry.
+  void Refresh(bool force);
+
+  // ---- Scan To menu (scan_to_menu.cpp)
+  // 0 when the entry was found, 1 when not.
+  int ReadScanToEntry(SCANTOENTRY& entry, int number);
+  DWORD SendScanToMenu();
+  DWORD SendScanToMenuItems(const SCANTOENTRY* entries, int count);
+  DWORD SendScanToMenuItem(const SCANTOENTRY& entry, int number);
+  DWORD ClearScanToMenuItem(int number);
+  bool CreateDefaultScanTo();
+  static std::string GetUserFolder();
+
+  // ---- Speed dial (speed_dial.cpp)
+  DWORD SendSpeedDial();
+  DWORD SendSpeedDialRecords(const SPEEDDIALRECORD* rows, int count);
+  DWORD SetSpeedDialMode(BYTE mode);
+  static int FindGroup(CRegRecordList& groups, int number);
+  static bool IsGroupMember(int entry, const BYTE members[kGroupMemberBytes]);
+  static void SetGroupMember(int entry, BYTE members[kGroupMemberBytes], bool on);
+
+  // ---- Fax forwarding record and cover-page logo (fax_forward.cpp)
+  DWORD WriteFaxForward(const FAXFORWARD& record);
+  DWORD ReadFaxForward(FAXFORWARD& record);
+  static void GetDefaultFaxForward(FAXFORWARD& record);
+  bool SaveFaxForward(const FAXFORWARD& record);
+  bool LoadFaxForward(FAXFORWARD& record);
+  std::string GetFormLogo();
+  void SetFormLogo(const std::string& path);
+
+  // ---- Start-up, firmware and clock (mfp_services.cpp)
+  // Sets the device clock to `when`, or without it to the computer's clock
+  // when the registry's SyncTime says so (0 and nothing sent otherwise).
+  DWORD SetDeviceClock(const DEVICEDATETIME* when = nullptr);
+  static std::string GetSettingsKeyName();
+
   MFPPort& port() { return port_; }
   bool busy() const { return busy_ != 0; }
+  bool refreshing() const { return refreshing_ != 0; }
 
  protected:
   MFPPort port_;
   BYTE busy_ = 0;        // an exchange is running
+  BYTE refreshing_ = 0;  // Refresh is running
 };
 
 }  // namespace utility
