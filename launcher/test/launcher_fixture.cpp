@@ -1,5 +1,7 @@
 #include "launcher/test/launcher_fixture.h"
 
+#include "common/testing/patience.h"
+
 #include <shlwapi.h>
 #include <winspool.h>
 
@@ -58,7 +60,7 @@ DWORD RunCopyOfThisProgram(const std::string& copy, const std::string& filter, c
   PROCESS_INFORMATION info = {};
   DWORD code = 0xFFFFFFFF;
   if (CreateProcessA(copy.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-    if (WaitForSingleObject(info.hProcess, 60000) != WAIT_OBJECT_0 || !GetExitCodeProcess(info.hProcess, &code))
+    if (WaitForSingleObject(info.hProcess, Patient(60000)) != WAIT_OBJECT_0 || !GetExitCodeProcess(info.hProcess, &code))
       code = 0xFFFFFFFF;
     CloseHandle(info.hProcess);
     CloseHandle(info.hThread);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/testing/patience.h"
 #include "launcher/launcher.h"
 #include "launcher/test/launcher_fixture.h"
 #include "launcher/testing/window_helpers.h"
@@ -169,7 +170,7 @@ TEST(Messages, SupportButtonOpensTheAddressInTheBrowser) {
     EXPECT_EQ("body text", closer.texts().at(0));
     char address[256];
     std::snprintf(address, sizeof address, Text(kTextSupportPageAddress).c_str(), static_cast<int>(GetUserDefaultLCID()));
-    EXPECT_TRUE(log.WaitForLine(std::string("arg ") + address, 10000));
+    EXPECT_TRUE(log.WaitForLine(std::string("arg ") + address, Patient(10000)));
     EXPECT_EQ(1u, log.Arguments().size());
   }
   if (hadCommand)
@@ -219,7 +220,7 @@ TEST(Messages, SystemCallerReachesTheConsoleUser) {
   request.dialogId = kDialogMessage;
   EXPECT_TRUE(ui.ShowResourceDialog(&request, nullptr));
   EXPECT_EQ((std::vector<std::string>{"/RESOURCE", "CVtsystr.dll", "/DIALOG", "200"}), log.Arguments());
-  EXPECT_TRUE(log.WaitForLine("dialog 200 found", 1000));
+  EXPECT_TRUE(log.WaitForLine("dialog 200 found", Patient(1000)));
 
   // The support button hands the page to the RPC server's window.
   WNDCLASSA serverClass = {};
@@ -236,7 +237,7 @@ TEST(Messages, SystemCallerReachesTheConsoleUser) {
   BoxCloser closer(caption, {kControlSupportButton, IDOK});
   HANDLE thread = CreateThread(nullptr, 0, ResourceDialogThread, &support, 0, nullptr);
   // The dialog's thread sends to this one's window: keep its messages moving.
-  while (MsgWaitForMultipleObjects(1, &thread, FALSE, 20000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, Patient(20000), QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
   }

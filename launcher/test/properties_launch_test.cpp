@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/patience.h"
 #include "launcher/launcher.h"
 #include "launcher/test/launcher_fixture.h"
 
@@ -111,7 +112,7 @@ TEST(PropertiesLaunch, ExchangeFileAndDefaults) {
     HWND window = reinterpret_cast<HWND>(static_cast<INT_PTR>(123456));
     PROCESS_INFORMATION info = {};
     ASSERT_TRUE(ui->LaunchPropertiesApp(window, setup.handle(), kDoc, 0, &devMode, &defaults, &info, FALSE));
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(info.hProcess, 30000));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(info.hProcess, Patient(30000)));
     CloseHandle(info.hProcess);
     CloseHandle(info.hThread);
     std::vector<std::string> args = log.Arguments();
@@ -185,9 +186,9 @@ TEST(PropertiesLaunch, ControlPagesAndClosingTheWindow) {
   DuplicateHandle(GetCurrentProcess(), info.hProcess, GetCurrentProcess(), &process, SYNCHRONIZE, FALSE, 0);
   ASSERT_TRUE(ui.CloseLaunchedWindow(&info));
   EXPECT_EQ(0u, info.dwProcessId);
-  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 10000));
+  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, Patient(10000)));
   CloseHandle(process);
-  EXPECT_TRUE(log.WaitForLine("closed by WM_CLOSE", 1000));
+  EXPECT_TRUE(log.WaitForLine("closed by WM_CLOSE", Patient(1000)));
   EXPECT_FALSE(ui.CloseLaunchedWindow(&info));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/clock.h"
+#include "common/testing/patience.h"
 #include "launcher/launcher.h"
 #include "launcher/test/launcher_fixture.h"
 
@@ -99,13 +100,13 @@ TEST(StatusWindow, OneWindowAPrinterClosedWhenTheJobEnds) {
     Sleep(300);
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(process, 0)) << "closed while the job still runs";
     setup.EndJob();
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 20000));
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, Patient(20000)));
     CloseHandle(process);
     // The watch both signals the close event and posts WM_CLOSE: either may end it.
-    EXPECT_TRUE(log.WaitForLine("closed by WM_CLOSE", 2000) || log.WaitForLine("closed by event", 10));
-    EXPECT_TRUE(WaitUntil(MutexExists, setup.printer(), false, 5000));
+    EXPECT_TRUE(log.WaitForLine("closed by WM_CLOSE", Patient(2000)) || log.WaitForLine("closed by event", 10));
+    EXPECT_TRUE(WaitUntil(MutexExists, setup.printer(), false, Patient(5000)));
     EXPECT_TRUE(WaitUntil([](const std::string& p) { return FindStatusWindowByPrinter(p.c_str()) != nullptr; },
-                          setup.printer(), false, 5000));
+                          setup.printer(), false, Patient(5000)));
   }
 }
 
@@ -133,12 +134,12 @@ TEST(StatusWindow, WindowlessProgramGetsTheCloseEventThenEnds) {
   HANDLE process = nullptr;
   DuplicateHandle(GetCurrentProcess(), info.hProcess, GetCurrentProcess(), &process, SYNCHRONIZE, FALSE, 0);
   ui.WatchStatusWindow(setup.handle(), &info);  // no window: closed at once
-  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, 20000));
+  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, Patient(20000)));
   DWORD code = 1;
   GetExitCodeProcess(process, &code);
   EXPECT_EQ(0u, code);
   CloseHandle(process);
-  EXPECT_TRUE(log.WaitForLine("event", 2000));
+  EXPECT_TRUE(log.WaitForLine("event", Patient(2000)));
   EXPECT_FALSE(MutexExists(setup.printer()));
   EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(bystander.hProcess, 0));
   TerminateProcess(bystander.hProcess, 0);
