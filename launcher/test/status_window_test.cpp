@@ -132,7 +132,8 @@ TEST(StatusWindow, WindowlessProgramGetsTheCloseEventThenEnds) {
   PROCESS_INFORMATION info = {};
   ASSERT_TRUE(ui.OpenStatusWindow(setup.handle(), &info, 0));
   HANDLE process = nullptr;
-  DuplicateHandle(GetCurrentProcess(), info.hProcess, GetCurrentProcess(), &process, SYNCHRONIZE, FALSE, 0);
+  DuplicateHandle(GetCurrentProcess(), info.hProcess, GetCurrentProcess(), &process,
+                  SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, 0);
   ui.WatchStatusWindow(setup.handle(), &info);  // no window: closed at once
   EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, Patient(20000)));
   DWORD code = 1;

@@ -133,7 +133,7 @@ TEST(DeviceCapabilities, OverridesAndErrors) {
   std::vector<char> out(40 * 64 + 8, 'x');
   ASSERT_EQ(40, DeviceCapabilitiesA(printer.a(), nullptr, DC_PAPERNAMES, out.data(), nullptr));
   EXPECT_STREQ("Letter", out.data() + 23 * 64);  // the model's names again after 23
-  EXPECT_STREQ("Legal", out.data() + 39 * 64);
+  EXPECT_STREQ("Envelope C6", out.data() + 39 * 64);  // 39 - 23: the 17th paper
   EXPECT_EQ(std::string(8, 'x'), std::string(out.end() - 8, out.end()));
 
   WORD untouched[4] = {0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA};
