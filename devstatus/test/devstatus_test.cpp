@@ -58,14 +58,14 @@ class StatusPrinter {
     RemoveCapturePort(portW_);
   }
   std::string name() const { return Narrow(name_); }
-  DWORD AddJob(const JobSpec& spec) {
+  DWORD AddJob(const JobSpec& wanted) {
     spooler::JobRecord job;
     job.printer = name_;
-    job.document = spec.document;
-    job.status = spec.status;
-    job.totalPages = spec.total;
-    job.pagesPrinted = spec.printed;
-    job.user = spec.user;
+    job.document = wanted.document;
+    job.status = wanted.status;
+    job.totalPages = wanted.total;
+    job.pagesPrinted = wanted.printed;
+    job.user = wanted.user;
     job.datatype = L"RAW";
     GetSystemTime(&job.submitted);
     return spooler::NewJob(&job);
