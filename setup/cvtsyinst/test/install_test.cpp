@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/testing/window_capture.h"
+#include "common/testing/test_files.h"
 #include "common/testing/wine_version.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
@@ -38,26 +39,6 @@ std::string TempPath(const std::string& name) {
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void DeleteTree(HKEY parent, const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(parent, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  char name[300];
-  DWORD length = sizeof name;
-  while (RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
-    DeleteTree(key, name);
-    length = sizeof name;
-  }
-  RegCloseKey(key);
-  RegDeleteKeyA(parent, path.c_str());
 }
 
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/test_files.h"
+
 namespace {
 
 constexpr char kExtension[] = ".k940doc";
@@ -26,26 +28,6 @@ std::string ProgramFolder() {
   GetModuleFileNameA(nullptr, path, MAX_PATH);
   std::string folder = path;
   return folder.substr(0, folder.find_last_of('\\'));
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void DeleteTree(HKEY parent, const std::string& path) {
-  HKEY key;
-  if (RegOpenKeyExA(parent, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-  char name[300];
-  DWORD length = sizeof name;
-  while (RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
-    DeleteTree(key, name);
-    length = sizeof name;
-  }
-  RegCloseKey(key);
-  RegDeleteKeyA(parent, path.c_str());
 }
 
 void SetValue(HKEY root, const std::string& path, const char* name, const std::string& value) {

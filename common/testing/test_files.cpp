@@ -1,0 +1,25 @@
+// File and registry helpers shared by test programs.
+#include "common/testing/test_files.h"
+
+#include <fstream>
+#include <sstream>
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void DeleteTree(HKEY parent, const std::string& path) {
+  HKEY key;
+  if (RegOpenKeyExA(parent, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+  char name[300];
+  DWORD length = sizeof name;
+  while (RegEnumKeyExA(key, 0, name, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS) {
+    DeleteTree(key, name);
+    length = sizeof name;
+  }
+  RegCloseKey(key);
+  RegDeleteKeyA(parent, path.c_str());
+}

@@ -1,0 +1,11 @@
+// Small file and registry helpers that several test programs use.
+#pragma once
+
+#include <windows.h>
+#include <string>
+
+// The whole file as bytes; empty when it cannot be read.
+std::string ReadText(const std::string& path);
+
+// Deletes a registry key with all its subkeys; a missing key is no error.
+void DeleteTree(HKEY parent, const std::string& path);
