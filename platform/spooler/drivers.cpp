@@ -1,7 +1,6 @@
-// Printer drivers, print processors and monitors added and removed as an
-// installer does it: a driver with every DRIVER_INFO_3 field under its
-// environment's Drivers key (Version-<n>), a print processor under the
-// environment's Print Processors key, monitors under Monitors.
+// Printer drivers and monitors added and removed as an installer does it: a
+// driver with every DRIVER_INFO_3 field under its environment's Drivers key
+// (Version-<n>), monitors under Monitors. Print processors: print_processors.cpp.
 #include <windows.h>
 #include <winspool.h>
 
@@ -104,26 +103,6 @@ BOOL DeleteDriver(const std::wstring& server, const std::wstring& environment, c
   return TRUE;
 }
 
-BOOL AddProcessor(const std::wstring& server, const std::wstring& environment, const std::wstring& path,
-                  const std::wstring& name) {
-  if (!Local(server)) return Fail(ERROR_NOT_SUPPORTED);
-  if (name.empty() || path.empty()) return Fail(ERROR_INVALID_PARAMETER);
-  Key key;
-  LONG rc = key.Create(HKEY_LOCAL_MACHINE, EnvironmentKey(environment) + L"\\Print Processors\\" + name);
-  if (rc != ERROR_SUCCESS) return Fail(rc);
-  key.SetString(L"Driver", path);
-  return TRUE;
-}
-
-BOOL DeleteProcessor(const std::wstring& server, const std::wstring& environment, const std::wstring& name) {
-  if (!Local(server)) return Fail(ERROR_NOT_SUPPORTED);
-  if (name.empty() ||
-      DeleteKeyTree(HKEY_LOCAL_MACHINE, EnvironmentKey(environment) + L"\\Print Processors\\" + name) != ERROR_SUCCESS) {
-    return Fail(ERROR_UNKNOWN_PRINTPROCESSOR);
-  }
-  return TRUE;
-}
-
 BOOL DeleteMonitorCommon(const std::wstring& server, const std::wstring& name) {
   if (!Local(server)) return Fail(ERROR_NOT_SUPPORTED);
   if (name.empty() || DeleteKeyTree(HKEY_LOCAL_MACHINE, std::wstring(kMonitorsKey) + L"\\" + name) != ERROR_SUCCESS) {
@@ -174,18 +153,6 @@ BOOL WINAPI DeletePrinterDriverW(LPWSTR server, LPWSTR environment, LPWSTR name)
 }
 BOOL WINAPI DeletePrinterDriverA(LPSTR server, LPSTR environment, LPSTR name) {
   return DeleteDriver(W(server), W(environment), W(name));
-}
-BOOL WINAPI AddPrintProcessorW(LPWSTR server, LPWSTR environment, LPWSTR path, LPWSTR name) {
-  return AddProcessor(W(server), W(environment), W(path), W(name));
-}
-BOOL WINAPI AddPrintProcessorA(LPSTR server, LPSTR environment, LPSTR path, LPSTR name) {
-  return AddProcessor(W(server), W(environment), W(path), W(name));
-}
-BOOL WINAPI DeletePrintProcessorW(LPWSTR server, LPWSTR environment, LPWSTR name) {
-  return DeleteProcessor(W(server), W(environment), W(name));
-}
-BOOL WINAPI DeletePrintProcessorA(LPSTR server, LPSTR environment, LPSTR name) {
-  return DeleteProcessor(W(server), W(environment), W(name));
 }
 BOOL WINAPI DeleteMonitorW(LPWSTR server, LPWSTR, LPWSTR name) { return DeleteMonitorCommon(W(server), W(name)); }
 BOOL WINAPI DeleteMonitorA(LPSTR server, LPSTR, LPSTR name) { return DeleteMonitorCommon(W(server), W(name)); }

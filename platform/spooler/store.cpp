@@ -134,6 +134,7 @@ bool ReadPrinter(const std::wstring& printer, PrinterRecord* r) {
   if (r->driver.empty()) return false;
   r->printProcessor = key.String(L"Print Processor");
   r->datatype = key.String(L"Datatype");
+  r->separatorFile = key.String(L"Separator File");
   r->shareName = key.String(L"Share Name");
   r->comment = key.String(L"Description");
   r->location = key.String(L"Location");
@@ -153,6 +154,7 @@ LONG WritePrinterRecord(const PrinterRecord& r) {
   key.SetString(L"Port", r.port);
   key.SetString(L"Print Processor", r.printProcessor);
   key.SetString(L"Datatype", r.datatype);
+  key.SetString(L"Separator File", r.separatorFile);
   key.SetString(L"Share Name", r.shareName);
   key.SetString(L"Description", r.comment);
   key.SetString(L"Location", r.location);

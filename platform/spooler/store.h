@@ -3,8 +3,8 @@
 // printers, printer data, monitors and jobs.
 //
 //   SYSTEM\CurrentControlSet\Control\Print\Printers\<printer>
-//       Name, Port, Printer Driver, Print Processor, Datatype, Share Name,
-//       Description, Location, Parameters (strings), Attributes, Priority,
+//       Name, Port, Printer Driver, Print Processor, Datatype, Separator File,
+//       Share Name, Description, Location, Parameters (strings), Attributes, Priority,
 //       Status (DWORD), Default DevMode (binary DEVMODEW)
 //       PrinterDriverData\<value>          printer data
 //       Jobs\<job id>                      the printer's jobs (stand-in only)
@@ -76,6 +76,7 @@ class StoreLock {
 
 struct PrinterRecord {
   std::wstring name, port, driver, printProcessor, datatype, shareName, comment, location, parameters;
+  std::wstring separatorFile;
   DWORD attributes = 0, priority = 1, status = 0;
   std::vector<BYTE> devMode;  // DEVMODEW, empty when none
 };

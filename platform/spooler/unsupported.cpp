@@ -28,16 +28,10 @@ BOOL WINAPI ConfigurePortW(LPWSTR, HWND, LPWSTR) { return Unsupported(); }
 BOOL WINAPI DeletePortW(LPWSTR, HWND, LPWSTR) { return Unsupported(); }
 BOOL WINAPI DeletePrintProvidorW(LPWSTR, LPWSTR, LPWSTR) { return Unsupported(); }
 BOOL WINAPI EnumMonitorsW(LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD, LPDWORD) { return Unsupported(); }
-BOOL WINAPI EnumPrintProcessorDatatypesW(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD, LPDWORD) {
-  return Unsupported();
-}
-BOOL WINAPI EnumPrintProcessorsW(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD, LPDWORD) { return Unsupported(); }
 DWORD WINAPI EnumPrinterDataExA(HANDLE, LPCSTR, LPBYTE, DWORD, LPDWORD, LPDWORD) { return ERROR_NOT_SUPPORTED; }
 BOOL WINAPI EnumPrinterDriversW(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD, LPDWORD) { return Unsupported(); }
-BOOL WINAPI GetPrintProcessorDirectoryW(LPWSTR, LPWSTR, DWORD, LPBYTE, DWORD, LPDWORD) { return Unsupported(); }
 DWORD WINAPI GetPrinterDataExA(HANDLE, LPCSTR, LPCSTR, LPDWORD, LPBYTE, DWORD, LPDWORD) { return ERROR_NOT_SUPPORTED; }
 BOOL WINAPI IsValidDevmodeW(PDEVMODEW, size_t) { return Unsupported(); }
-BOOL WINAPI ReadPrinter(HANDLE, LPVOID, DWORD, LPDWORD) { return Unsupported(); }
 BOOL WINAPI ResetPrinterW(HANDLE, LPPRINTER_DEFAULTSW) { return Unsupported(); }
 BOOL WINAPI SeekPrinter(HANDLE, LARGE_INTEGER, PLARGE_INTEGER, DWORD, BOOL) { return Unsupported(); }
 LPWSTR WINAPI StartDocDlgW(HANDLE, DOCINFOW*) { return Unsupported(), nullptr; }

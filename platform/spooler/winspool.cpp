@@ -13,6 +13,7 @@
 #include "platform/spooler/hosting.h"
 #include "platform/spooler/packing.h"
 #include "platform/spooler/printer_events.h"
+#include "platform/spooler/spool_jobs.h"
 #include "platform/spooler/store.h"
 #include "platform/spooler/user_devmode.h"
 
@@ -102,7 +103,7 @@ void FillPrinter(Packer& p, DWORD level, const PrinterRecord& r, DWORD jobs) {
       v.pDriverName = S<Ch>(p, r.driver);
       v.pComment = S<Ch>(p, r.comment);
       v.pLocation = S<Ch>(p, r.location);
-      v.pSepFile = nullptr;
+      v.pSepFile = S<Ch>(p, r.separatorFile);
       v.pPrintProcessor = S<Ch>(p, r.printProcessor);
       v.pDatatype = S<Ch>(p, r.datatype);
       v.pParameters = S<Ch>(p, r.parameters);
@@ -164,6 +165,7 @@ void TakePrinterInfo2(const Info2* i, PrinterRecord* r, bool wide) {
   if (i->pPrintProcessor) r->printProcessor = Str(i->pPrintProcessor);
   if (i->pDatatype) r->datatype = Str(i->pDatatype);
   if (i->pParameters) r->parameters = Str(i->pParameters);
+  if (i->pSepFile) r->separatorFile = Str(i->pSepFile);
   if (i->pDevMode) {
     if (wide)
       r->devMode = CopyDevModeW(reinterpret_cast<const DEVMODEW*>(i->pDevMode));
@@ -315,11 +317,15 @@ DWORD SetPrinterDataCommon(HANDLE h, const std::wstring& value, DWORD type, cons
 // ---- documents and jobs ----
 
 DWORD StartDocCommon(HANDLE h, DWORD level, const std::wstring& document, const std::wstring& outputFile,
-                     const std::wstring& datatype, DWORD mode) {
+                     const std::wstring& datatype, DWORD mode, DWORD givenJobId = 0) {
   auto* ph = FromHandle(h);
   if (!ph) return 0;
   if (level != 1 && level != 2) return SetLastError(ERROR_INVALID_LEVEL), 0;
-  if (ph->jobId) return SetLastError(ERROR_INVALID_PRINTER_STATE), 0;
+  if (ph->jobId || IsSpoolHandle(h)) return SetLastError(ERROR_INVALID_PRINTER_STATE), 0;
+  // Printers with a print processor spool; reading and channel handles of
+  // the processor (spool_jobs.cpp).
+  if (DWORD spooled; SpoolStartDoc(h, ph->printer, document, outputFile, datatype, mode, givenJobId, &spooled))
+    return spooled;
   HostedPort* port = PortForPrinter(ph->printer);
   if (!port) return 0;
   JobRecord job;
@@ -591,7 +597,7 @@ BOOL WINAPI OpenPrinterA(LPSTR name, LPHANDLE out, LPPRINTER_DEFAULTSA) {
 BOOL WINAPI ClosePrinter(HANDLE h) {
   auto* ph = FromHandle(h, false);
   if (!ph) return FALSE;
-  if (ph->jobId) EndDocPrinter(h);
+  if (ph->jobId || IsSpoolHandle(h)) EndDocPrinter(h);
   {
     std::lock_guard lock(g_handlesLock);
     g_handles.erase(ph);
@@ -669,17 +675,20 @@ DWORD WINAPI SetPrinterDataA(HANDLE h, LPSTR value, DWORD type, LPBYTE data, DWO
 DWORD WINAPI StartDocPrinterW(HANDLE h, DWORD level, LPBYTE info) {
   if (!info) return SetLastError(ERROR_INVALID_PARAMETER), 0;
   auto* d = reinterpret_cast<DOC_INFO_2W*>(info);
-  return StartDocCommon(h, level, Str(d->pDocName), Str(d->pOutputFile), Str(d->pDatatype), level == 2 ? d->dwMode : 0);
+  return StartDocCommon(h, level, Str(d->pDocName), Str(d->pOutputFile), Str(d->pDatatype), level == 2 ? d->dwMode : 0,
+                        level == 2 ? d->JobId : 0);
 }
 DWORD WINAPI StartDocPrinterA(HANDLE h, DWORD level, LPBYTE info) {
   if (!info) return SetLastError(ERROR_INVALID_PARAMETER), 0;
   auto* d = reinterpret_cast<DOC_INFO_2A*>(info);
-  return StartDocCommon(h, level, Str(d->pDocName), Str(d->pOutputFile), Str(d->pDatatype), level == 2 ? d->dwMode : 0);
+  return StartDocCommon(h, level, Str(d->pDocName), Str(d->pOutputFile), Str(d->pDatatype), level == 2 ? d->dwMode : 0,
+                        level == 2 ? d->JobId : 0);
 }
 
 BOOL WINAPI StartPagePrinter(HANDLE h) {
   auto* ph = FromHandle(h);
   if (!ph) return FALSE;
+  if (IsSpoolHandle(h)) return SpoolPage(h, false);
   if (!ph->jobId) return SetLastError(ERROR_SPL_NO_STARTDOC), FALSE;
   UpdateJob(ph, [](JobRecord* j, DWORD) { ++j->totalPages; }, 0);
   return TRUE;
@@ -688,6 +697,7 @@ BOOL WINAPI StartPagePrinter(HANDLE h) {
 BOOL WINAPI EndPagePrinter(HANDLE h) {
   auto* ph = FromHandle(h);
   if (!ph) return FALSE;
+  if (IsSpoolHandle(h)) return SpoolPage(h, true);
   if (!ph->jobId) return SetLastError(ERROR_SPL_NO_STARTDOC), FALSE;
   UpdateJob(ph, [](JobRecord* j, DWORD) { ++j->pagesPrinted; }, 0);
   return TRUE;
@@ -696,6 +706,7 @@ BOOL WINAPI EndPagePrinter(HANDLE h) {
 BOOL WINAPI WritePrinter(HANDLE h, LPVOID data, DWORD size, LPDWORD written) {
   auto* ph = FromHandle(h);
   if (!ph) return FALSE;
+  if (IsSpoolHandle(h)) return SpoolWrite(h, data, size, written);
   if (!written) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   *written = 0;
   if (!ph->jobId) return SetLastError(ERROR_SPL_NO_STARTDOC), FALSE;
@@ -722,6 +733,7 @@ BOOL WINAPI WritePrinter(HANDLE h, LPVOID data, DWORD size, LPDWORD written) {
 BOOL WINAPI EndDocPrinter(HANDLE h) {
   auto* ph = FromHandle(h);
   if (!ph) return FALSE;
+  if (IsSpoolHandle(h)) return SpoolEndDoc(h);
   if (!ph->jobId) return SetLastError(ERROR_SPL_NO_STARTDOC), FALSE;
   BOOL ok = PortEndDoc(ph->port);
   DWORD error = GetLastError();

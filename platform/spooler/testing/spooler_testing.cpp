@@ -84,7 +84,9 @@ bool CreatePrinter(const TestPrinter& p) {
   info.pPrinterName = const_cast<LPWSTR>(p.name.c_str());
   info.pPortName = const_cast<LPWSTR>(p.port.c_str());
   info.pDriverName = const_cast<LPWSTR>(p.driver.c_str());
-  info.pDatatype = const_cast<LPWSTR>(L"RAW");
+  info.pDatatype = const_cast<LPWSTR>(p.datatype.empty() ? L"RAW" : p.datatype.c_str());
+  if (!p.printProcessor.empty()) info.pPrintProcessor = const_cast<LPWSTR>(p.printProcessor.c_str());
+  if (!p.separatorFile.empty()) info.pSepFile = const_cast<LPWSTR>(p.separatorFile.c_str());
   if (!p.shareName.empty()) info.pShareName = const_cast<LPWSTR>(p.shareName.c_str());
   info.Attributes = p.attributes;
   if (!p.devMode.empty()) info.pDevMode = reinterpret_cast<DEVMODEW*>(const_cast<BYTE*>(p.devMode.data()));

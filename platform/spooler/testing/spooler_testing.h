@@ -43,6 +43,9 @@ struct TestPrinter {
   std::wstring languageMonitorDll;        // installed with AddMonitor when not installed yet
   std::wstring shareName;
   DWORD attributes = 0;
+  std::wstring printProcessor;            // empty: WinPrint (jobs go straight to the port)
+  std::wstring datatype;                  // empty: RAW
+  std::wstring separatorFile;
   std::vector<PrinterValue> data;
   std::vector<BYTE> devMode;              // DEVMODEW; empty: none
   DriverFiles files;                      // configFile names the driver's user-interface library

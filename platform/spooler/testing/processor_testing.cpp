@@ -1,0 +1,49 @@
+#include "platform/spooler/testing/processor_testing.h"
+
+#include <winspool.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "common/testing/wine_version.h"
+
+namespace spooler_testing {
+
+bool InstallPrintProcessor(const std::wstring& name, const std::wstring& file) {
+  wchar_t folder[MAX_PATH];
+  DWORD needed = 0;
+  if (!GetPrintProcessorDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof(folder), &needed))
+    return false;
+  const std::string here = ProgramFolder();
+  const std::wstring source = std::wstring(here.begin(), here.end()) + file;
+  const std::wstring target = std::wstring(folder) + L"\\" + file;
+  // Another test program may have the file loaded: an equal copy is kept.
+  CopyFileW(source.c_str(), target.c_str(), FALSE);
+  if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  return AddPrintProcessorW(nullptr, nullptr, const_cast<LPWSTR>(file.c_str()), const_cast<LPWSTR>(name.c_str()));
+}
+
+DWORD SubmitSpoolFile(const std::wstring& printer, const std::wstring& path, const std::wstring& datatype) {
+  std::ifstream in(std::string(path.begin(), path.end()), std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr)) return 0;
+  DOC_INFO_1W info = {const_cast<LPWSTR>(L"Spool file"), nullptr, const_cast<LPWSTR>(datatype.c_str())};
+  const DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&info));
+  DWORD written = 0;
+  bool ok = job && (bytes.empty() || (WritePrinter(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written) &&
+                                      written == bytes.size()));
+  ok = job && EndDocPrinter(h) && ok;
+  ClosePrinter(h);
+  return ok ? job : 0;
+}
+
+bool WaitForJobEnd(const std::wstring& printer, DWORD jobId, DWORD ms, BOOL* printResult, DWORD* lastError) {
+  using Fn = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, BOOL*, DWORD*);
+  auto wait = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"winspool.drv"), "SpoolerStandInWaitJob")));
+  return wait && wait(printer.c_str(), jobId, ms, printResult, lastError);
+}
+
+}  // namespace spooler_testing
