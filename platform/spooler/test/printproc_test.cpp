@@ -7,6 +7,7 @@
 
 #include <winspool.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,25 @@ TEST_F(PrintProcessors, ChannelAndReaderNeedTheirJob) {
   ClosePrinter(other);
   ASSERT_TRUE(EndDocPrinter(job.printer));
   EXPECT_TRUE(WaitForJobEnd(p.name, job.id, 20000));
+}
+
+}  // namespace
+
+namespace {
+
+// The separator-page strings print processors load from spoolss.dll as data.
+TEST(SpoolerStrings, SeparatorPageStrings) {
+  HMODULE spoolss = LoadLibraryExA((ProgramFolder() + "spoolss.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(spoolss, nullptr);
+  char text[128];
+  for (UINT id = 521; id <= 527; ++id) EXPECT_GT(LoadStringA(spoolss, id, text, sizeof(text)), 0) << id;
+  for (UINT id : {523u, 524u}) {
+    LoadStringA(spoolss, id, text, sizeof(text));
+    const std::string s = text;
+    EXPECT_NE(s.find("%s"), std::string::npos) << id;
+    EXPECT_EQ(s.find("%s"), s.rfind('%')) << id;  // one argument only
+  }
+  FreeLibrary(spoolss);
 }
 
 }  // namespace
