@@ -19,4 +19,11 @@ TEST(WineVersion, ProgramSeesTheVersionSetForIt) {
   EXPECT_TRUE(SetProgramWindowsVersion("version_probe.exe", ""));
 }
 
+// A test program that must run as Windows 98 restarts itself once as it.
+TEST(WineVersion, ProgramRestartsItselfAsWindows98) {
+  DWORD code = 99;
+  ASSERT_TRUE(RunProgram("\"" + ProgramFolder() + "run_as_probe.exe\"", 60000, &code));
+  EXPECT_EQ(code, 0u);
+}
+
 }  // namespace
