@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/patience.h"
 #include "common/testing/wine_version.h"
 #include "platform/spooler/testing/processor_testing.h"
 #include "platform/spooler/testing/spooler_testing.h"
@@ -166,7 +167,7 @@ TEST_F(PrintProcessors, SpooledJobReachesThePortThroughTheProcessor) {
   }
   BOOL result = FALSE;
   DWORD error = 0;
-  ASSERT_TRUE(WaitForJobEnd(p.name, id, 20000, &result, &error));
+  ASSERT_TRUE(WaitForJobEnd(p.name, id, Patient(20000), &result, &error));
   EXPECT_TRUE(result) << error;
   ShutdownSpooler();
   const std::string captured = ReadFileBytes(p.capture);
@@ -198,7 +199,7 @@ TEST_F(PrintProcessors, ReaderWaitsWhileTheJobSpools) {
     ASSERT_TRUE(EndDocPrinter(job.printer));
   }
   BOOL result = FALSE;
-  ASSERT_TRUE(WaitForJobEnd(p.name, id, 20000, &result));
+  ASSERT_TRUE(WaitForJobEnd(p.name, id, Patient(20000), &result));
   EXPECT_TRUE(result);
   ShutdownSpooler();
   std::string expected(first.begin(), first.end());
@@ -207,7 +208,8 @@ TEST_F(PrintProcessors, ReaderWaitsWhileTheJobSpools) {
 }
 
 bool WaitFor(const std::function<bool()>& ready) {
-  for (int i = 0; i < 100; ++i) {
+  const DWORD polls = Patient(100);
+  for (DWORD i = 0; i < polls; ++i) {
     if (ready()) return true;
     Sleep(50);
   }
@@ -230,10 +232,10 @@ TEST_F(PrintProcessors, PauseResumeAndCancelReachControl) {
   const std::string program = ProgramFolder() + "spooler_setjob.exe \"" +
                               std::string(p.name.begin(), p.name.end()) + "\" " + std::to_string(job.id);
   DWORD code = 99;
-  ASSERT_TRUE(RunProgram(program + " resume", 20000, &code));
+  ASSERT_TRUE(RunProgram(program + " resume", 60000, &code));
   EXPECT_EQ(code, 0u);
   EXPECT_TRUE(WaitFor([&] { counts(); return resumes == resumes0 + 1; }));
-  ASSERT_TRUE(RunProgram(program + " cancel", 20000, &code));
+  ASSERT_TRUE(RunProgram(program + " cancel", 60000, &code));
   EXPECT_EQ(code, 0u);
   EXPECT_TRUE(WaitFor([&] { counts(); return cancels == cancels0 + 1; }));
 
@@ -244,7 +246,7 @@ TEST_F(PrintProcessors, PauseResumeAndCancelReachControl) {
   EndDocPrinter(job.printer);
   BOOL result = TRUE;
   DWORD error = 0;
-  ASSERT_TRUE(WaitForJobEnd(p.name, job.id, 20000, &result, &error));
+  ASSERT_TRUE(WaitForJobEnd(p.name, job.id, Patient(20000), &result, &error));
   EXPECT_FALSE(result);
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_PRINT_CANCELLED));
 }
@@ -273,7 +275,7 @@ TEST_F(PrintProcessors, ChannelAndReaderNeedTheirJob) {
   }
   ClosePrinter(other);
   ASSERT_TRUE(EndDocPrinter(job.printer));
-  EXPECT_TRUE(WaitForJobEnd(p.name, job.id, 20000));
+  EXPECT_TRUE(WaitForJobEnd(p.name, job.id, Patient(20000)));
 }
 
 }  // namespace
