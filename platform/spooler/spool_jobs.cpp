@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,9 @@ std::condition_variable g_doneChanged;
 std::map<HANDLE, SpoolHandle> g_handles;
 std::map<std::pair<std::wstring, DWORD>, JobResult> g_results;  // printer in upper case
 std::map<std::wstring, PrinterQueue> g_queues;
+// Jobs whose processor has been told of their cancel (Control 3).
+std::set<std::pair<std::wstring, DWORD>> g_cancelDelivered;
+constexpr DWORD kCancelNoticeMs = 5000;
 
 std::wstring Upper(std::wstring s) {
   CharUpperBuffW(s.data(), static_cast<DWORD>(s.size()));
@@ -126,6 +130,8 @@ class ControlWatch {
         if (!cancelled && (job.status & JOB_STATUS_DELETING)) {
           cancelled = true;
           control(processor, print9x::kControlCancel, 0, nullptr, nullptr);
+          std::lock_guard doneLock(g_lock);
+          g_cancelDelivered.insert({Upper(printer), id});
         } else if (!cancelled && nowPaused != paused) {
           paused = nowPaused;
           control(processor, paused ? print9x::kControlPause : print9x::kControlResume, 0, nullptr, nullptr);
@@ -380,8 +386,18 @@ BOOL SpoolRead(HANDLE handle, void* data, DWORD size, DWORD* read) {
   // spooling ended are still found.
   for (;;) {
     JobRecord job;
-    if (!ReadJob(h.printer, h.jobId, &job) || (job.status & JOB_STATUS_DELETING))
+    if (!ReadJob(h.printer, h.jobId, &job) || (job.status & JOB_STATUS_DELETING)) {
+      // The processor hears of the cancel through its Control entry first,
+      // as from the Windows spooler; only then does its reading fail.
+      for (DWORD waited = 0; waited < kCancelNoticeMs; waited += kReadPollMs) {
+        {
+          std::lock_guard lock(g_lock);
+          if (g_cancelDelivered.count({Upper(h.printer), h.jobId})) break;
+        }
+        Sleep(kReadPollMs);
+      }
       return SetLastError(ERROR_PRINT_CANCELLED), FALSE;
+    }
     const bool ended = !(job.status & JOB_STATUS_SPOOLING);
     DWORD got = 0;
     if (!ReadFile(h.file, data, size, &got, nullptr)) return FALSE;
