@@ -75,7 +75,13 @@ std::wstring SpoolFilePath(DWORD id) {
   return folder + name;
 }
 
-bool Spools(const PrinterRecord& printer) { return !PrintProcessorFile(printer.printProcessor).empty(); }
+// A printer spools when its print processor is installed here; the
+// platform's own "WinPrint" (Wine registers one) stays the direct road.
+bool Spools(const PrinterRecord& printer) {
+  if (printer.printProcessor.empty() || SameText(printer.printProcessor, L"WinPrint")) return false;
+  const std::wstring file = PrintProcessorFile(printer.printProcessor);
+  return !file.empty() && GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool IsPort(const std::wstring& name) {
   for (const auto& port : AllPorts())

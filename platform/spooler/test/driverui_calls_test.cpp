@@ -551,6 +551,17 @@ TEST_F(DefaultPrinterTest, SetAndGetInBothForms) {
 TEST_F(DriverUiTest, AddPrintProcessorRecordsItsFile) {
   std::wstring name = UniqueName(L"K940PP");
   std::wstring key = L"SYSTEM\\CurrentControlSet\\Control\\Print\\Environments\\Windows NT x86\\Print Processors\\" + name;
+  // A processor's file must already lie in the print processor directory.
+  wchar_t folder[MAX_PATH];
+  DWORD folderBytes = 0;
+  ASSERT_TRUE(GetPrintProcessorDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(folder), sizeof(folder),
+                                          &folderBytes));
+  for (const wchar_t* file : {L"k940pp.dll", L"k940pp2.dll"}) {
+    HANDLE h = CreateFileW((std::wstring(folder) + L"\\" + file).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
   ASSERT_TRUE(AddPrintProcessorW(nullptr, nullptr, const_cast<LPWSTR>(L"k940pp.dll"), name.data()));
   EXPECT_EQ(L"k940pp.dll", RegString(HKEY_LOCAL_MACHINE, key, L"Driver"));
   std::string nameA = Narrow(name);
@@ -559,6 +570,7 @@ TEST_F(DriverUiTest, AddPrintProcessorRecordsItsFile) {
   EXPECT_FALSE(AddPrintProcessorW(nullptr, nullptr, nullptr, name.data()));
   EXPECT_EQ(ERROR_INVALID_PARAMETER, GetLastError());
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, key.c_str());
+  for (const wchar_t* file : {L"k940pp.dll", L"k940pp2.dll"}) DeleteFileW((std::wstring(folder) + L"\\" + file).c_str());
 }
 
 }  // namespace
