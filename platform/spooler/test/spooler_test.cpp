@@ -330,8 +330,8 @@ TEST_F(SpoolerTest, SetUpErrorsAndUnservedCalls) {
   EXPECT_EQ(DocumentPropertiesW(nullptr, h, const_cast<LPWSTR>(name.c_str()), nullptr, nullptr, 0), -1);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
   DWORD read = 0;
-  EXPECT_FALSE(ReadPrinter(h, &read, 4, &read));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_FALSE(ReadPrinter(h, &read, 4, &read));  // no reading handle of a job
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   DWORD needed = 0;
   EXPECT_FALSE(GetPrinterW(h, 3, nullptr, 0, &needed));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
