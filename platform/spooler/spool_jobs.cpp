@@ -54,9 +54,12 @@ std::condition_variable g_doneChanged;
 std::map<HANDLE, SpoolHandle> g_handles;
 std::map<std::pair<std::wstring, DWORD>, JobResult> g_results;  // printer in upper case
 std::map<std::wstring, PrinterQueue> g_queues;
-// Jobs whose processor has been told of their cancel (Control 3).
+// Jobs whose processor is running under a watch, and those whose processor
+// has been told of their cancel (Control 3).
+std::set<std::pair<std::wstring, DWORD>> g_watched;
 std::set<std::pair<std::wstring, DWORD>> g_cancelDelivered;
-constexpr DWORD kCancelNoticeMs = 5000;
+// Bounds the reader's wait for that notice (the watch polls every 100 ms).
+constexpr DWORD kCancelNoticeMs = 30000;
 
 std::wstring Upper(std::wstring s) {
   CharUpperBuffW(s.data(), static_cast<DWORD>(s.size()));
@@ -114,7 +117,10 @@ std::string A(const std::wstring& s) { return Narrow(s.c_str()); }
 class ControlWatch {
  public:
   ControlWatch(const std::wstring& printer, DWORD id, print9x::ControlFn control, HANDLE processor)
-      : m_thread([=, this] { Run(printer, id, control, processor); }) {}
+      : m_key(Upper(printer), id), m_thread([=, this] { Run(printer, id, control, processor); }) {
+    std::lock_guard lock(g_lock);
+    g_watched.insert(m_key);
+  }
   ~ControlWatch() {
     {
       std::lock_guard lock(m_lock);
@@ -122,6 +128,9 @@ class ControlWatch {
     }
     m_wake.notify_all();
     m_thread.join();
+    std::lock_guard lock(g_lock);
+    g_watched.erase(m_key);
+    g_cancelDelivered.erase(m_key);
   }
 
  private:
@@ -131,16 +140,17 @@ class ControlWatch {
     while (!m_stop) {
       lock.unlock();
       JobRecord job;
-      if (ReadJob(printer, id, &job) && control) {
+      if (ReadJob(printer, id, &job)) {
         const bool nowPaused = (job.status & JOB_STATUS_PAUSED) != 0;
         if (!cancelled && (job.status & JOB_STATUS_DELETING)) {
           cancelled = true;
-          control(processor, print9x::kControlCancel, 0, nullptr, nullptr);
+          if (control) control(processor, print9x::kControlCancel, 0, nullptr, nullptr);
           std::lock_guard doneLock(g_lock);
           g_cancelDelivered.insert({Upper(printer), id});
         } else if (!cancelled && nowPaused != paused) {
           paused = nowPaused;
-          control(processor, paused ? print9x::kControlPause : print9x::kControlResume, 0, nullptr, nullptr);
+          if (control)
+            control(processor, paused ? print9x::kControlPause : print9x::kControlResume, 0, nullptr, nullptr);
         }
       }
       lock.lock();
@@ -148,6 +158,7 @@ class ControlWatch {
     }
   }
 
+  const std::pair<std::wstring, DWORD> m_key;
   std::mutex m_lock;
   std::condition_variable m_wake;
   bool m_stop = false;
@@ -395,12 +406,15 @@ BOOL SpoolRead(HANDLE handle, void* data, DWORD size, DWORD* read) {
     if (!ReadJob(h.printer, h.jobId, &job) || (job.status & JOB_STATUS_DELETING)) {
       // The processor hears of the cancel through its Control entry first,
       // as from the Windows spooler; only then does its reading fail.
-      for (DWORD waited = 0; waited < kCancelNoticeMs; waited += kReadPollMs) {
+      const DWORD start = ClockNow();
+      for (;;) {
         {
           std::lock_guard lock(g_lock);
-          if (g_cancelDelivered.count({Upper(h.printer), h.jobId})) break;
+          const auto key = std::make_pair(Upper(h.printer), h.jobId);
+          if (!g_watched.count(key) || g_cancelDelivered.count(key)) break;
         }
-        Sleep(kReadPollMs);
+        if (ClockNow() - start >= kCancelNoticeMs) break;
+        ClockSleep(kReadPollMs);
       }
       return SetLastError(ERROR_PRINT_CANCELLED), FALSE;
     }
@@ -412,7 +426,7 @@ BOOL SpoolRead(HANDLE handle, void* data, DWORD size, DWORD* read) {
       return TRUE;
     }
     if (ended) return TRUE;
-    Sleep(kReadPollMs);
+    ClockSleep(kReadPollMs);
   }
 }
 

@@ -217,6 +217,13 @@ DWORD NewJob(JobRecord* job) {
 bool ReadJob(const std::wstring& printer, DWORD id, JobRecord* job) {
   Key key;
   if (id == 0 || key.Open(HKEY_LOCAL_MACHINE, JobKeyPath(printer, id)) != ERROR_SUCCESS) return false;
+  // The status first, and it must be there: a job deleted between the open
+  // and the reads would otherwise come back as a live job of status 0.
+  DWORD status = 0, size = sizeof status, type = 0;
+  if (RegQueryValueExW(key.get(), L"Status", nullptr, &type, reinterpret_cast<BYTE*>(&status), &size) !=
+          ERROR_SUCCESS ||
+      type != REG_DWORD)
+    return false;
   job->id = id;
   job->printer = printer;
   job->document = key.String(L"Document");
@@ -225,7 +232,7 @@ bool ReadJob(const std::wstring& printer, DWORD id, JobRecord* job) {
   job->user = key.String(L"User");
   job->machine = key.String(L"Machine");
   job->outputFile = key.String(L"OutputFile");
-  job->status = key.Dword(L"Status");
+  job->status = status;
   job->priority = key.Dword(L"Priority", 1);
   job->totalPages = key.Dword(L"TotalPages");
   job->pagesPrinted = key.Dword(L"PagesPrinted");
