@@ -93,3 +93,12 @@ HOST_API SURFOBJ* HostCreateBitmap(LONG cx, LONG cy, ULONG format, BOOL topDown)
 HOST_API void HostFreeObject(void* object);
 // The mode and colours of an engine palette; answers the number of colours.
 HOST_API ULONG HostPaletteColors(HPALETTE palette, ULONG* mode, ULONG* colors, ULONG max);
+
+// Device contexts whose escapes come to a callback: ExtEscape of this
+// library hands an escape on such a context to the callback and every other
+// one to gdi32. A library that should talk to one (a driver's user-interface
+// library in a test) imports ExtEscape from GrxEngine.dll.
+using HostEscapeCallback = int(CALLBACK*)(void* context, int escape, int inSize, const void* in, int outSize,
+                                          void* out);
+HOST_API HDC HostCreateRecordingDC(HostEscapeCallback callback, void* context);
+HOST_API void HostDeleteRecordingDC(HDC dc);
