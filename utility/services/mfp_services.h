@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "utility/services/event_poller.h"
 #include "utility/services/fax_forward.h"
 #include "utility/services/mfp_port.h"
 #include "utility/services/registry_store.h"
@@ -42,10 +43,19 @@ inline constexpr DWORD kBusyOrClosed = ERROR_ACCESS_DENIED;  // 5
 inline constexpr DWORD kNotADevicePacket = ERROR_IO_DEVICE;  // 1117
 inline constexpr DWORD kNoMemory = ERROR_NOT_ENOUGH_MEMORY;  // 8
 
+inline constexpr DWORD kFirmwareReplySize = 18;     // 8 bytes of block header, then the packet
+inline constexpr DWORD kFirmwareDigitsOffset = 15;  // three ASCII digits: 102 is version 1.02
+inline constexpr char kFirmwareInfoFile[] = "fwinfo.ini";
+inline constexpr char kUpdaterFile[] = "Tarnel32.exe";
+inline constexpr char kServicesInitialized[] = "ServicesInitialized";
+inline constexpr UINT kIdsPrinterName = 523;
+inline constexpr UINT kIdsFirmwareSection = 537;
+
 class MFPServices {
  public:
   MFPServices() = default;
-  virtual ~MFPServices() = default;
+  // Stops the poller and closes the stop event.
+  virtual ~MFPServices();
   MFPServices(const MFPServices&) = delete;
   MFPServices& operator=(const MFPServices&) = delete;
 
@@ -118,7 +128,35 @@ class MFPServices {
   std::string GetFormLogo();
   void SetFormLogo(const std::string& path);
 
+  // ---- Device events and the poller (event_poller.cpp)
+  // The waiting event's record (command 0xC0); untouched on failure.
+  DWORD ReadEvent(MFPEVENT& event);
+  // Starts a poller thread; its handle, or null.
+  HANDLE StartEventThread();
+  static unsigned __stdcall EventThreadProc(void* stopEvent);
+  // true: stops the poller (waits up to 20 s) and closes the services
+  // port, 0 without a poller. false: starts the poller unless one runs.
+  DWORD SuspendEvents(bool suspend);
+  HANDLE pollerThread() const { return poller_; }
+
   // ---- Start-up, firmware and clock (mfp_services.cpp)
+  // Once at program start: first-run defaults, the registry pushed to the
+  // device, the poller started.
+  void Initialize();
+  // "STATUS" opens: the poller runs (true); else it is stopped (false).
+  bool TestConnection();
+  // True when the device's firmware is older than fwinfo.ini's File_Ver
+  // (section string 537) in the program's folder; versions as 1.02.
+  bool CheckFirmware(bool& communicationFailed, double* deviceVersion, double* newestVersion);
+  // Starts the updater from the program's folder; the poller stays stopped.
+  void UpdateFirmware();
+  static bool RunProgram(const std::string& commandLine, const std::string& folder, int show);
+  static std::string GetPrinterName();
+  // The file name and extension of `fileName` in the program's own folder.
+  static std::string GetProgramPath(const std::string& fileName);
+  // 0 unknown, 1 Win32s, 2 Windows 95, 3 98, 4 Me, 5 NT 4.0 or older,
+  // 6 Windows 2000, 7 XP.
+  static int GetOSKind();
   // Sets the device clock to `when`, or without it to the computer's clock
   // when the registry's SyncTime says so (0 and nothing sent otherwise).
   DWORD SetDeviceClock(const DEVICEDATETIME* when = nullptr);
@@ -132,6 +170,9 @@ class MFPServices {
   MFPPort port_;
   BYTE busy_ = 0;        // an exchange is running
   BYTE refreshing_ = 0;  // Refresh is running
+  BYTE propertiesShown_ = 0;
+  HANDLE stopEvent_ = nullptr;  // "MFPEvents"
+  HANDLE poller_ = nullptr;
 };
 
 }  // namespace utility
