@@ -76,12 +76,7 @@ void MergeFields(MergeState* s) {
   CallerRecord c(s->caller);
   const PublicDevModeW& p = c.p();
 
-  if (c.isPrivate() && (c.ext().dmGraphicsBlock.dgFlags & kGraphicsBackEndBanding)) {
-    dm->dmGraphicsBlock.dgFlags |= kGraphicsBackEndBanding;
-    auto* g = reinterpret_cast<GDIINFO*>(dm->dmGraphicsBlock.dgGdiInfo);
-    g->flTextCaps &= ~TC_VA_ABLE;
-    reinterpret_cast<DEVINFO*>(dm->dmGraphicsBlock.dgDevInfo)->flGraphicsCaps = 0;
-  }
+  if (c.isPrivate() && (c.ext().dmGraphicsBlock.dgFlags & kGraphicsBackEndBanding)) ApplyBackEndBanding(dm);
   bool network = p.dmDeviceName[0] == L'\\' && p.dmDeviceName[1] == L'\\';
   if (p.dmSize > w.dmSize && p.dmSize <= dm->dmPrivateOffset && p.dmSpecVersion > w.dmSpecVersion)
     w.dmSpecVersion = p.dmSpecVersion;
@@ -316,6 +311,20 @@ BOOL ValidateExtDevmodeW(const ModelData& model, EXTDEVMODEW* dm) {
   if (!IsMediaCode(w.dmMediaType)) return FALSE;
   return ValidateGraphicsBlock(model, *dm) && ValidateLayoutBlock(&dm->dmLayoutBlock.dlLayout) &&
          ValidateColorBlock(dm);
+}
+
+bool PassesValidation(const ModelData& model, const DEVMODEW* dm) {
+  if (!IsPrivateRecord(dm)) return false;
+  EXTDEVMODEW copy;
+  memcpy(&copy, dm, sizeof copy);
+  return ValidateExtDevmodeW(model, &copy);
+}
+
+void ApplyBackEndBanding(EXTDEVMODEW* dm) {
+  dm->dmGraphicsBlock.dgFlags |= kGraphicsBackEndBanding;
+  auto* g = reinterpret_cast<GDIINFO*>(dm->dmGraphicsBlock.dgGdiInfo);
+  g->flTextCaps &= ~TC_VA_ABLE;
+  reinterpret_cast<DEVINFO*>(dm->dmGraphicsBlock.dgDevInfo)->flGraphicsCaps = 0;
 }
 
 }  // namespace driverui

@@ -49,4 +49,12 @@ inline bool IsPrivateRecord(const DEVMODEW* dm) {
   return dm && static_cast<DWORD>(dm->dmSize) + dm->dmDriverExtra == kExtDevModeWSize;
 }
 
+// A caller's private record that passes validation (checked in a copy,
+// since validation corrects fields).
+bool PassesValidation(const ModelData& model, const DEVMODEW* dm);
+
+// Back-end banding for the graphics driver: bit 0 of dgFlags, no vertical
+// text, no graphics capabilities.
+void ApplyBackEndBanding(EXTDEVMODEW* dm);
+
 }  // namespace driverui

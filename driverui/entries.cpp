@@ -1,8 +1,10 @@
 // TsyUiNT's library start and end and its spooler entries DevQueryPrintEx,
-// DrvConvertDevMode and DrvDeviceCapabilities. No C++ exception leaves an
-// entry: each ends in a failure answer instead.
+// DrvConvertDevMode, DrvDeviceCapabilities, DrvDocumentEvent and
+// DrvPrinterEvent. No C++ exception leaves an entry: each ends in a failure
+// answer instead.
 #include <windows.h>
 #include <winspool.h>
+#include <winddiui.h>
 
 #include <cstring>
 
@@ -12,6 +14,8 @@
 #include "driverui/devmode_ops.h"
 #include "driverui/guarded_alloc.h"
 #include "driverui/library.h"
+#include "driverui/spooler_events.h"
+#include "launcher/launcher.h"
 
 using namespace driverui;
 
@@ -34,15 +38,6 @@ class OpenedPrinter {
   HANDLE handle_ = nullptr;
 };
 
-// A caller's record that passes validation (checked in a copy, since
-// validation corrects fields).
-bool ValidCallerRecord(const ModelData& model, const DEVMODEW* dm) {
-  if (!IsPrivateRecord(dm)) return false;
-  EXTDEVMODEW copy;
-  memcpy(&copy, dm, sizeof copy);
-  return ValidateExtDevmodeW(model, &copy);
-}
-
 BOOL ConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* size, DWORD mode) {
   const ModelData* model = Library().model;
   // The size is checked before it is written.
@@ -53,7 +48,7 @@ BOOL ConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* size,
   }
   OpenedPrinter printer(printerName);
   if (!printer.get()) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
-  if (!(mode & CDM_DRIVER_DEFAULT) && !ValidCallerRecord(*model, in)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  if (!(mode & CDM_DRIVER_DEFAULT) && !PassesValidation(*model, in)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (!out) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (*size < kExtDevModeWSize) {
     *size = kExtDevModeWSize;
@@ -81,6 +76,8 @@ extern "C" {
 BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {
     DisableThreadLibraryCalls(module);
+    // The launcher's memory comes from the library's own allocator.
+    SetLauncherAllocator([](SIZE_T size) { return GuardedAlloc(static_cast<DWORD>(size)); }, GuardedFree);
     return AttachLibrary(module);
   }
   if (reason == DLL_PROCESS_DETACH) DetachLibrary();
@@ -108,5 +105,26 @@ DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, LPWSTR device, WORD index, vo
     return static_cast<DWORD>(-1);
   }
 }
+
+int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVOID in, ULONG outSize, PVOID out) {
+  try {
+    return DocumentEvent(printer, dc, event, inSize, in, outSize, out);
+  } catch (...) {
+    return DOCUMENTEVENT_FAILURE;
+  }
+}
+
+BOOL WINAPI DrvPrinterEvent(LPWSTR printerName, int event, DWORD flags, LPARAM param) {
+  try {
+    return PrinterEvent(printerName, event, flags, param);
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+#if defined(K940_DRIVERUI_TEST_SWITCHES)
+// Test builds only: the allocator's live blocks.
+int WINAPI DriverUiLiveBlocksForTest() { return LiveGuardedBlocks(); }
+#endif
 
 }  // extern "C"
