@@ -342,6 +342,8 @@ BOOL CPrintProcessor::ProcessPage() {
       }
       if (m_pBandDumpThread && m_pBandDumpThread->Failed()) failed = true;
     }
+    // The last band was dumped by the call that found no more bands.
+    if (m_pBandDumpThread && m_pBandDumpThread->Failed()) failed = true;
     m_pLayoutProcessor->EndPhysicalPage();
     const BOOL ended = EndPhysicalPage();
     if (!ended || failed) {
