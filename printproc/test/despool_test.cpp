@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
+#include <thread>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "common/testing/patience.h"
+#include "common/testing/run_as_version.h"
 #include "platform/driver9x/driver9x_testing.h"
 #include "platform/driver9x/spool_writer.h"
 #include "platform/spooler/testing/spooler_testing.h"
@@ -39,11 +44,14 @@ class Recorder : public CPrintProcessor {
     return TRUE;
   }
   BOOL BandDump(BYTE* bits, RECT* band, DWORD rowBytes, BOOL hasData) override {
+    const LONG dumps = InterlockedIncrement(&dumpCalls);
+    if (dumps == 1 && controlOnFirstDump) Control(controlOnFirstDump, 0, nullptr, nullptr);
     if (sheets.empty()) return TRUE;
     Sheet& s = sheets.back();
     s.bpp = m_BandInfo.bitsPerPixel;
     if (!hasData) {
       ++emptyDumps;
+      if (bits == m_pBandBits) ++emptyDumpsAsGiven;
       return TRUE;
     }
     s.stripRows.push_back(static_cast<DWORD>(band->bottom - band->top));
@@ -52,6 +60,7 @@ class Recorder : public CPrintProcessor {
     return TRUE;
   }
   BOOL IsPrinterColor() override { return m_colour; }
+  WORD Intent() { return GetDocumentIntent(); }
 
   bool Run(const std::string& spool) {
     if (!InitDespoolProcess(const_cast<char*>(spool.c_str()))) {
@@ -67,19 +76,33 @@ class Recorder : public CPrintProcessor {
 
   std::vector<Sheet> sheets;
   int emptyDumps = 0;
+  int emptyDumpsAsGiven = 0;  // handed on in the driver's own buffer, not turned
+  volatile LONG dumpCalls = 0;
+  DWORD controlOnFirstDump = 0;  // pause or cancel, sent from the dump thread
 
  private:
   bool m_colour;
 };
 
 // A spool file of pages of the given colours, each filling its page.
+// Landscape pages (dmOrientation 2) are drawn on a page turned on its side;
+// `band` paints the left third of each page in the second colour.
+struct PageStyle {
+  bool colourSummary = true;
+  DWORD colourBitmapArea = 0;
+  COLORREF leftThird = CLR_INVALID;
+  SpoolBytes devmodeBytes;  // a devmode record of other than 618 bytes
+};
+
 std::string WriteSpool(const std::string& name, const std::vector<COLORREF>& colours, EXTDEVMODE dm,
-                       bool colourSummary = true) {
+                       const PageStyle& style = {}) {
   SpoolFileWriter w;
-  const DWORD devmode = w.DevMode(dm);
+  const DWORD devmode =
+      style.devmodeBytes.empty() ? w.DevMode(dm) : w.Record(SPOOL_OP_DEVMODE, 0, style.devmodeBytes);
   w.DocInfo("Despool test");
   w.EndFonts();
-  const int width = 1480 * kDpi / 254, height = 2100 * kDpi / 254;  // A5, no margins
+  int width = 1480 * kDpi / 254, height = 2100 * kDpi / 254;  // A5, no margins
+  if (dm.dmPublic.dmOrientation == DMORIENT_LANDSCAPE) std::swap(width, height);
   for (COLORREF c : colours) {
     PAGE_INFO info = {};
     info.physicalWidth = info.printableWidth = static_cast<short>(width);
@@ -87,8 +110,10 @@ std::string WriteSpool(const std::string& name, const std::vector<COLORREF>& col
     info.xDpi = info.yDpi = kDpi;
     w.BeginPage(info, devmode);
     w.OpaqueRect(RECT{0, 0, width, height}, c);
+    if (style.leftThird != CLR_INVALID) w.OpaqueRect(RECT{0, 0, width / 3, height}, style.leftThird);
     PAGE_SUMMARY summary = {};
-    summary.bColor = colourSummary ? 1 : 0;
+    summary.bColor = style.colourSummary ? 1 : 0;
+    summary.dwClrBitmapArea = style.colourBitmapArea;
     summary.dwVectorGraphics = 1;
     w.EndPage(summary);
   }
@@ -126,6 +151,7 @@ class Despool : public ::testing::Test {
     ASSERT_TRUE(CreatePrinter(p));
     g_printer.assign(name.begin(), name.end());
     ASSERT_TRUE(Driver9xAttachTree(GetModuleHandleA(nullptr)));
+    EXPECT_TRUE(RunningAsWindowsVersion("win98"));
   }
   static void TearDownTestSuite() { DeletePrinter(std::wstring(g_printer.begin(), g_printer.end())); }
   void SetUp() override {
@@ -151,7 +177,9 @@ TEST_F(Despool, OnePageASheetInColour) {
 
 // A sheet without colour on a 24-bit DC is reset to 1 bit per pixel.
 TEST_F(Despool, MonoPagesGetOneBitPerPixel) {
-  const std::string spool = WriteSpool("mono", {RGB(0, 0, 0)}, DevMode(1), false);
+  PageStyle mono;
+  mono.colourSummary = false;
+  const std::string spool = WriteSpool("mono", {RGB(0, 0, 0)}, DevMode(1), mono);
   Recorder p;
   ASSERT_TRUE(p.Run(spool));
   ASSERT_EQ(p.sheets.size(), 1u);
@@ -231,4 +259,190 @@ TEST_F(Despool, UnsoundBandsFailTheSheet) {
   }
 }
 
+// A landscape sheet is dumped in strips turned back to the paper's rows:
+// sheet row r is the landscape page's column r. A mirrored sheet is flipped
+// before it is turned (within each band, with the band's own width), and
+// the narrower last strip keeps its own width.
+TEST_F(Despool, LandscapeBandsAreMirroredThenTurned) {
+  const COLORREF left = RGB(220, 0, 0), rest = RGB(0, 0, 200);
+  const LONG width = 2100 * kDpi / 254;  // landscape A5 columns
+  struct Case {
+    UINT bandColumns;
+    bool mirror;
+  } const cases[] = {{1000, false}, {1000, true}, {150, false}};
+  for (const Case& c : cases) {
+    Driver9xSetBandSize(c.bandColumns);
+    EXTDEVMODE dm = DevMode();
+    dm.dmPublic.dmOrientation = DMORIENT_LANDSCAPE;
+    dm.dmMirror = c.mirror ? 1 : 0;
+    PageStyle style;
+    style.leftThird = left;
+    const std::string spool = WriteSpool("landscape", {rest}, dm, style);
+    Recorder p;
+    ASSERT_TRUE(p.Run(spool));
+    ASSERT_EQ(p.sheets.size(), 1u) << c.bandColumns;
+    const Sheet& s = p.sheets[0];
+    EXPECT_EQ(static_cast<LONG>(s.rows.size()), width) << c.bandColumns;
+    for (LONG r : {LONG{2}, width / 3 - 2, width / 3 + 2, width - 3}) {
+      const bool leftPart = c.mirror ? r >= width - width / 3 : r < width / 3;
+      EXPECT_TRUE(PixelIs(s, r, 5, leftPart ? left : rest)) << c.bandColumns << " mirror " << c.mirror << " row " << r;
+    }
+    DeleteFileA(spool.c_str());
+  }
+}
+
+// A band without data is dumped once, as it is: no strips, no turning.
+TEST_F(Despool, BandsWithoutDataAreDumpedOnceUnturned) {
+  Driver9xSetBandSize(150);
+  EXTDEVMODE dm = DevMode();
+  dm.dmPublic.dmOrientation = DMORIENT_LANDSCAPE;
+  const std::string spool = WriteSpool("blank", {RGB(255, 255, 255)}, dm);
+  Recorder p;
+  ASSERT_TRUE(p.Run(spool));
+  ASSERT_EQ(p.sheets.size(), 1u);
+  EXPECT_TRUE(p.sheets[0].rows.empty());
+  EXPECT_EQ(p.emptyDumps, 3);  // 413 columns in bands of 150
+  EXPECT_EQ(p.emptyDumpsAsGiven, 3);
+  DeleteFileA(spool.c_str());
+}
+
+TEST_F(Despool, DevmodesAreMadeFitForTheLayout) {
+  struct Case {
+    DWORD layout, pagesPerSheet;
+    short paper, duplex;
+    DWORD wantLayout, wantPagesPerSheet;
+    short wantPaper, wantDuplex;
+  } const cases[] = {
+      {2, 1, 321, DMDUP_SIMPLEX, 2, 2, DMPAPER_A4, DMDUP_HORIZONTAL},      // booklet paper A4
+      {2, 1, DMPAPER_A4, DMDUP_SIMPLEX, 1, 2, DMPAPER_A4, DMDUP_HORIZONTAL},  // not a booklet paper
+      {1, 4, DMPAPER_LETTER, DMDUP_VERTICAL, 1, 2, DMPAPER_LETTER, DMDUP_HORIZONTAL},
+      {3, 1, DMPAPER_A4, DMDUP_VERTICAL, 3, 1, DMPAPER_A4, DMDUP_SIMPLEX},  // posters are one-sided
+      {0, 0, DMPAPER_A4, DMDUP_SIMPLEX, 0, 1, DMPAPER_A4, DMDUP_SIMPLEX},
+  };
+  Recorder p;
+  for (const Case& c : cases) {
+    EXTDEVMODE dm = DevMode();
+    dm.dmLayout.Arrangement.dwLayoutType = c.layout;
+    dm.dmLayout.Arrangement.dwPagesPerSheet = c.pagesPerSheet;
+    dm.dmPublic.dmPaperSize = c.paper;
+    dm.dmPublic.dmDuplex = c.duplex;
+    p.MangleDM(&dm);
+    EXPECT_EQ(dm.dmLayout.Arrangement.dwLayoutType, c.wantLayout) << c.layout << "/" << c.paper;
+    EXPECT_EQ(dm.dmLayout.Arrangement.dwPagesPerSheet, c.wantPagesPerSheet) << c.layout << "/" << c.paper;
+    EXPECT_EQ(dm.dmPublic.dmPaperSize, c.wantPaper) << c.layout << "/" << c.paper;
+    EXPECT_EQ(dm.dmPublic.dmDuplex, c.wantDuplex) << c.layout << "/" << c.paper;
+  }
+}
+
+// The colour type the job starts with: a fixed one as set; "automatic"
+// (1) from the pages: none coloured 0, coloured drawing 3, a page mostly
+// colour picture 2.
+TEST_F(Despool, DocumentIntentFollowsThePages) {
+  const DWORD pictureArea = 1480 * kDpi / 254 * (2100 * kDpi / 254) / 2;
+  struct Case {
+    WORD colourType;
+    bool colour;
+    DWORD pictureArea;
+    WORD intent;
+  } const cases[] = {
+      {2, false, 0, 2}, {0, true, 0, 0}, {1, false, 0, 0}, {1, true, 0, 3}, {1, true, pictureArea, 2},
+  };
+  for (const Case& c : cases) {
+    PageStyle style;
+    style.colourSummary = c.colour;
+    style.colourBitmapArea = c.pictureArea;
+    const std::string spool = WriteSpool("intent", {RGB(0, 0, 0), RGB(9, 9, 9)}, DevMode(c.colourType), style);
+    Recorder p;
+    ASSERT_TRUE(p.InitDespoolProcess(const_cast<char*>(spool.c_str())));
+    EXPECT_EQ(p.Intent(), c.intent) << c.colourType << " " << c.colour << " " << c.pictureArea;
+    p.TermDespoolProcess();
+    DeleteFileA(spool.c_str());
+  }
+}
+
+// A device mode of another size than the driver's is not despooled.
+TEST_F(Despool, ShortDevmodeFailsTheJob) {
+  const EXTDEVMODE dm = DevMode();
+  PageStyle style;
+  style.devmodeBytes.assign(reinterpret_cast<const BYTE*>(&dm), reinterpret_cast<const BYTE*>(&dm) + sizeof dm - 1);
+  const std::string spool = WriteSpool("short", {RGB(1, 2, 3)}, dm, style);
+  Recorder p;
+  EXPECT_FALSE(p.Run(spool));
+  EXPECT_TRUE(p.sheets.empty());
+  DeleteFileA(spool.c_str());
+}
+
+// Paused after its first band the sheet stops between bands until it is
+// resumed; cancelled, it ends early and fails.
+TEST_F(Despool, PauseHoldsBandsAndCancelEndsTheSheet) {
+  // Two pages of 413 rows, bands of 100: 5 a sheet.
+  const std::string spool = WriteSpool("control", {RGB(0, 90, 0), RGB(0, 90, 0)}, DevMode());
+  {
+    Recorder p;
+    p.controlOnFirstDump = print9x::kControlPause;
+    ASSERT_TRUE(p.InitDespoolProcess(const_cast<char*>(spool.c_str())));
+    LONG whilePaused = -1;
+    std::thread resumer([&] {
+      for (DWORD waited = 0; p.dumpCalls == 0 && waited < Patient(20000); waited += 10) Sleep(10);
+      Sleep(Patient(500));  // the sheet would have moved on by now
+      whilePaused = p.dumpCalls;
+      p.Control(print9x::kControlResume, 0, nullptr, nullptr);
+    });
+    EXPECT_TRUE(p.ProcessPage());  // TRUE: a next sheet follows
+    resumer.join();
+    EXPECT_EQ(whilePaused, 1);
+    EXPECT_EQ(p.dumpCalls, 5);
+    EXPECT_EQ(p.GetJobStatus()->dwNumPhysicalPagesPrinted, 1u);
+    p.TermDespoolProcess();
+  }
+  Recorder p;
+  p.controlOnFirstDump = print9x::kControlCancel;
+  ASSERT_TRUE(p.InitDespoolProcess(const_cast<char*>(spool.c_str())));
+  EXPECT_FALSE(p.ProcessPage());
+  EXPECT_LT(p.dumpCalls, 5);
+  EXPECT_EQ(p.GetJobStatus()->dwNumPhysicalPagesPrinted, 0u);
+  p.TermDespoolProcess();
+  DeleteFileA(spool.c_str());
+}
+
+// The reinsert instruction page goes out as a sheet of its own on the
+// printer's DC (600 dpi here, 1 bit a pixel), or not at all when the
+// devmode asks for no instructions.
+TEST_F(Despool, InstructionPageIsASheetOfItsOwn) {
+  const int dpi = 600, rowBytes = 1480 * dpi / 254 / 8;
+  for (DWORD instructions : {1u, 0u}) {
+    EXTDEVMODE dm = DevMode(0);
+    dm.dmXDpi = dm.dmYDpi = dpi;
+    dm.dmPublic.dmBitsPerPel = 1;
+    dm.dmPublic.dmColor = DMCOLOR_MONOCHROME;
+    dm.dmPublic.dmDuplex = DMDUP_VERTICAL;
+    dm.dmLayout.Arrangement.dwDuplexInstructions = instructions;
+    const std::string spool = WriteSpool("instruction", {RGB(255, 255, 255)}, dm);
+    Recorder p;
+    ASSERT_TRUE(p.InitDespoolProcess(const_cast<char*>(spool.c_str())));
+    EXPECT_TRUE(p.PrintManualDuplexInstructionPage());
+    p.TermDespoolProcess();
+    DeleteFileA(spool.c_str());
+    if (!instructions) {
+      EXPECT_TRUE(p.sheets.empty());
+      continue;
+    }
+    ASSERT_EQ(p.sheets.size(), 1u);
+    int inked = 0;
+    for (const auto& [y, row] : p.sheets[0].rows)
+      if (row.size() >= static_cast<size_t>(rowBytes) &&
+          std::any_of(row.begin(), row.begin() + rowBytes, [&](BYTE b) { return b != row[0]; }))
+        ++inked;
+    EXPECT_GT(inked, 100);  // a line of large type, arrows and frame at 600 dpi
+  }
+}
+
 }  // namespace
+
+// The processor runs on Windows 9x only: the program restarts itself once
+// as Windows 98.
+int main(int argc, char** argv) {
+  RunAsWindowsVersion("win98");
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
