@@ -12,7 +12,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 
 for p in g++-mingw-w64-i686-posix mingw-w64-i686-dev mingw-w64-tools wine wine32:i386 \
-         xvfb xauth cmake ninja-build googletest; do
+         xvfb xauth cmake ninja-build googletest libjpeg62-turbo:i386 libtiff6:i386; do
   have "$p" || need+=("$p")
 done
 

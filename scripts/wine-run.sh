@@ -11,8 +11,9 @@ export WINEPREFIX=${WINEPREFIX:-$build/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEARCH=win32
 # Our own spooler stand-in replaces Wine's winspool.drv when it sits beside the
-# program, and our TWAIN source manager replaces Wine's twain_32.dll.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winspool.drv,spoolss=n,b;twain_32=n,b"}
+# program, and our TWAIN source manager replaces Wine's twain_32.dll; stand-ins of
+# MAPI, newdev and cfgmgr32 beside a program replace Wine's likewise.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winspool.drv,spoolss=n,b;mapi32,twain_32,newdev,cfgmgr32=n,b"}
 "$(dirname "$0")/wine-prefix.sh" "$WINEPREFIX" || exit 1
 # Wine's helper processes (services, the desktop) can outlive the program and
 # would keep a caller's output pipe open: they get a file instead, which is

@@ -117,10 +117,19 @@ void FindSources(const std::string& folder, std::vector<std::string>& found) {
 
 // Reads each source's identity by loading it for the one question.
 std::vector<Installed> Discover(TW_IDENTITY* app) {
-  char windows[MAX_PATH] = {};
-  GetWindowsDirectoryA(windows, MAX_PATH);
+  // K940_TWAIN_DIR names a folder searched instead (a test program's own
+  // sources, apart from every other program's).
+  char folder[MAX_PATH] = {};
+  DWORD n = GetEnvironmentVariableA("K940_TWAIN_DIR", folder, MAX_PATH);
+  std::string root;
+  if (n > 0 && n < MAX_PATH) {
+    root = folder;
+  } else {
+    GetWindowsDirectoryA(folder, MAX_PATH);
+    root = std::string(folder) + "\\" + kSourceFolder;
+  }
   std::vector<std::string> paths;
-  FindSources(std::string(windows) + "\\" + kSourceFolder, paths);
+  FindSources(root, paths);
   std::vector<Installed> installed;
   for (const std::string& path : paths) {
     HMODULE module = LoadLibraryA(path.c_str());

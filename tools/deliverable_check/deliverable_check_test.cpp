@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -53,9 +54,15 @@ std::vector<Deliverable> ReadManifest() {
   return list;
 }
 
-// External names of a .def file's EXPORTS section.
-std::vector<std::string> DefExports(const std::string& path) {
-  std::vector<std::string> names;
+struct DefExport {
+  std::string name;
+  int ordinal = 0;      // 0: none given
+  bool noName = false;  // exported by ordinal only
+};
+
+// The EXPORTS section of a .def file: external names, ordinals, NONAME.
+std::vector<DefExport> DefExports(const std::string& path) {
+  std::vector<DefExport> names;
   std::ifstream in(path);
   std::string line;
   bool inExports = false;
@@ -77,7 +84,11 @@ std::vector<std::string> DefExports(const std::string& path) {
     } else {
       name = name.substr(0, name.find_first_of("= \t"));
     }
-    names.push_back(name);
+    DefExport entry{name};
+    size_t at = line.find(" @");
+    if (at != std::string::npos) entry.ordinal = std::atoi(line.c_str() + at + 2);
+    entry.noName = line.find("NONAME") != std::string::npos;
+    names.push_back(entry);
   }
   return names;
 }
@@ -115,9 +126,19 @@ TEST(Deliverables, ExportEveryNameOfTheirDefFileAndResolveIt) {
     EXPECT_FALSE(wanted.empty()) << d.def;
     HMODULE module = LoadLibraryExA(d.path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
     ASSERT_NE(module, nullptr) << d.file;
-    for (const auto& name : wanted) {
-      EXPECT_NE(std::find(tables.exports.begin(), tables.exports.end(), name), tables.exports.end())
-          << d.file << " lacks the export " << name;
+    for (const auto& entry : wanted) {
+      const std::string& name = entry.name;
+      bool named = std::find(tables.exports.begin(), tables.exports.end(), name) != tables.exports.end();
+      if (entry.ordinal) {
+        EXPECT_NE(GetProcAddress(module, MAKEINTRESOURCEA(entry.ordinal)), nullptr)
+            << d.file << " lacks the ordinal " << entry.ordinal << " (" << name << ")";
+      }
+      if (entry.noName) {
+        // Callers import these by ordinal: the name must not be there.
+        EXPECT_FALSE(named) << d.file << " exports " << name << " by name";
+        continue;
+      }
+      EXPECT_TRUE(named) << d.file << " lacks the export " << name;
       EXPECT_NE(GetProcAddress(module, name.c_str()), nullptr) << d.file << ": " << name;
     }
     FreeLibrary(module);

@@ -162,6 +162,14 @@ class MFPServices {
   DWORD SetDeviceClock(const DEVICEDATETIME* when = nullptr);
   static std::string GetSettingsKeyName();
 
+  // ---- TWAIN acquisition (acquire_page.cpp)
+  // Scans up to *count pages (at most 42) with the device's data source,
+  // without its user interface: *page gets a fixed block of bitmap handles
+  // (the first is the page; null when none came), *count the pages taken.
+  // 0 on success; 1 when the source manager or the source is missing or
+  // the source asked to be closed.
+  DWORD AcquirePage(int mode, HGLOBAL* page, int* count, int contrast, bool trim);
+
   MFPPort& port() { return port_; }
   bool busy() const { return busy_ != 0; }
   bool refreshing() const { return refreshing_ != 0; }
