@@ -1,0 +1,144 @@
+// Real input for window tests (see ui_input.h).
+#include "platform/classlib/testing/ui_input.h"
+
+#include "common/testing/patience.h"
+
+namespace uitest {
+namespace {
+
+constexpr DWORD kSettleMs = 30;
+
+POINT ToScreen(HWND window, POINT point) {
+  ClientToScreen(window, &point);
+  return point;
+}
+
+// The top-level window on top, and the point on `window` or one of its children.
+bool Prepare(HWND window, POINT screen) {
+  if (!IsWindow(window)) return false;
+  HWND top = GetAncestor(window, GA_ROOT);
+  SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  SetForegroundWindow(top);
+  HWND hit = WindowFromPoint(screen);
+  return hit == window || IsChild(window, hit);
+}
+
+void SendMouse(POINT screen, DWORD flags) {
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  INPUT input = {};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = (screen.x * 65536 + w - 1) / w;
+  input.mi.dy = (screen.y * 65536 + h - 1) / h;
+  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+  SendInput(1, &input, sizeof input);
+  Sleep(kSettleMs);
+}
+
+void SendKey(WORD key, bool up) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+  SendInput(1, &input, sizeof input);
+  Sleep(kSettleMs);
+}
+
+POINT Between(POINT from, POINT to, int step, int steps) {
+  return {from.x + (to.x - from.x) * step / steps, from.y + (to.y - from.y) * step / steps};
+}
+
+}  // namespace
+
+bool Click(HWND window, POINT point, bool right) {
+  POINT screen = ToScreen(window, point);
+  if (!Prepare(window, screen)) return false;
+  SendMouse(screen, 0);
+  SendMouse(screen, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
+  SendMouse(screen, right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
+  return true;
+}
+
+bool DoubleClick(HWND window, POINT point) {
+  POINT screen = ToScreen(window, point);
+  if (!Prepare(window, screen)) return false;
+  SendMouse(screen, 0);
+  for (int i = 0; i < 2; ++i) {
+    SendMouse(screen, MOUSEEVENTF_LEFTDOWN);
+    SendMouse(screen, MOUSEEVENTF_LEFTUP);
+  }
+  return true;
+}
+
+bool Drag(HWND window, POINT from, POINT to, int steps) {
+  POINT start = ToScreen(window, from), end = ToScreen(window, to);
+  if (!Prepare(window, start)) return false;
+  if (steps < 1) steps = 1;
+  SendMouse(start, 0);
+  SendMouse(start, MOUSEEVENTF_LEFTDOWN);
+  for (int i = 1; i <= steps; ++i) SendMouse(Between(start, end, i, steps), 0);
+  SendMouse(end, MOUSEEVENTF_LEFTUP);
+  return true;
+}
+
+void KeyCombo(std::initializer_list<WORD> keys) {
+  for (WORD key : keys) SendKey(key, false);
+  for (auto it = keys.end(); it != keys.begin();) SendKey(*--it, true);
+}
+
+void PostedDrag(HWND window, POINT from, POINT to, WPARAM keys, int steps) {
+  if (steps < 1) steps = 1;
+  auto at = [](POINT p) { return MAKELPARAM(p.x, p.y); };
+  PostMessageA(window, WM_MOUSEMOVE, keys, at(from));
+  PostMessageA(window, WM_LBUTTONDOWN, keys | MK_LBUTTON, at(from));
+  for (int i = 1; i <= steps; ++i) PostMessageA(window, WM_MOUSEMOVE, keys | MK_LBUTTON, at(Between(from, to, i, steps)));
+  PostMessageA(window, WM_LBUTTONUP, keys, at(to));
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs, HWND dialog) {
+  DWORD limit = Patient(deadlineMs), start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (dialog && IsWindow(dialog) && IsDialogMessageA(dialog, &msg)) continue;
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (done()) return true;
+    if (GetTickCount() - start >= limit) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+  }
+}
+
+void PumpFor(DWORD ms, HWND dialog) {
+  DWORD start = GetTickCount();
+  PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000, dialog);
+}
+
+RunWhenWindow::RunWhenWindow(const char* className, const char* caption, std::function<void(HWND)> action,
+                             DWORD deadlineMs)
+    : m_thread([this, className, caption, action = std::move(action), deadlineMs] {
+        HWND window = wkit::WaitForWindow(GetCurrentProcessId(), caption, className, deadlineMs);
+        if (window == nullptr) return;
+        action(window);
+        m_ran = true;
+      }) {}
+
+RunWhenWindow::~RunWhenWindow() { m_thread.join(); }
+
+bool ChooseMenuItem(UINT id, DWORD deadlineMs) {
+  HWND menuWindow = wkit::WaitForWindow(GetCurrentProcessId(), nullptr, "#32768", deadlineMs);
+  if (menuWindow == nullptr) return false;
+  HMENU menu = reinterpret_cast<HMENU>(SendMessageA(menuWindow, 0x01E1 /* MN_GETHMENU */, 0, 0));
+  int count = menu ? GetMenuItemCount(menu) : 0;
+  for (int i = 0; i < count; ++i) {
+    if (GetMenuItemID(menu, i) != id) continue;
+    RECT item;
+    if (!GetMenuItemRect(nullptr, menu, i, &item)) return false;
+    POINT centre = {(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+    ScreenToClient(menuWindow, &centre);
+    return Click(menuWindow, centre);
+  }
+  return false;
+}
+
+}  // namespace uitest

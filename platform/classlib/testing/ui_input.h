@@ -1,0 +1,58 @@
+// Real input for window tests (k940_ui_testing): clicks, double clicks and
+// drags of the pointer and key combinations through SendInput at absolute
+// screen positions; drags posted as messages (with MK_ flags, for modifier
+// keys that real input loses on pointer motion); an action run on a helper
+// thread once a window shows up; picking an item of the open popup menu.
+// Before each injected action the target's top-level window is put on top
+// and the point is checked to land on the target (WindowFromPoint): the
+// action reports false instead of clicking something else. Programs that
+// use these take the CTest lock "screen".
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <initializer_list>
+#include <atomic>
+#include <thread>
+
+#include "platform/classlib/testing/window_kit.h"
+
+namespace uitest {
+
+// Points are in the client coordinates of `window`.
+bool Click(HWND window, POINT point, bool right = false);
+bool DoubleClick(HWND window, POINT point);
+// Button down at `from`, moves in `steps`, button up at `to`.
+bool Drag(HWND window, POINT from, POINT to, int steps = 4);
+// Presses the keys in order and lets them go in reverse order.
+void KeyCombo(std::initializer_list<WORD> keys);
+// A left-button drag as posted messages, every one carrying `keys` (MK_SHIFT, MK_CONTROL).
+void PostedDrag(HWND window, POINT from, POINT to, WPARAM keys, int steps = 4);
+
+// Handles the calling thread's messages (dialog keys of `dialog` included)
+// until `done` or the deadline (stretched by Patient); false at the deadline.
+bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs = wkit::kDeadlineMs, HWND dialog = nullptr);
+// Handles the calling thread's messages for a while.
+void PumpFor(DWORD ms, HWND dialog = nullptr);
+
+// Waits on a thread of its own for a visible window of this process with
+// that class and caption (nullptr: any), then runs `action` with it; the
+// destructor joins. ran(): the window came and the action ran.
+class RunWhenWindow {
+ public:
+  RunWhenWindow(const char* className, const char* caption, std::function<void(HWND)> action,
+                DWORD deadlineMs = wkit::kDeadlineMs);
+  ~RunWhenWindow();
+  bool ran() const { return m_ran; }
+
+ private:
+  std::atomic<bool> m_ran{false};
+  std::thread m_thread;
+};
+
+// Clicks the item `id` of the open popup menu ("#32768"), waiting for the
+// menu up to the deadline; false when no menu or no such item came.
+bool ChooseMenuItem(UINT id, DWORD deadlineMs = wkit::kDeadlineMs);
+
+}  // namespace uitest
