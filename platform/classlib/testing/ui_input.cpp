@@ -16,9 +16,14 @@ POINT ToScreen(HWND window, POINT point) {
 // The top-level window on top, and the point on `window` or one of its children.
 bool Prepare(HWND window, POINT screen) {
   if (!IsWindow(window)) return false;
-  HWND top = GetAncestor(window, GA_ROOT);
-  SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-  SetForegroundWindow(top);
+  char cls[16] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  // An open popup menu is on top already; activating it would close it.
+  if (lstrcmpA(cls, "#32768") != 0) {
+    HWND top = GetAncestor(window, GA_ROOT);
+    SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    SetForegroundWindow(top);
+  }
   HWND hit = WindowFromPoint(screen);
   return hit == window || IsChild(window, hit);
 }
@@ -56,6 +61,20 @@ bool Click(HWND window, POINT point, bool right) {
   SendMouse(screen, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
   SendMouse(screen, right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
   return true;
+}
+
+bool Press(HWND window, POINT point) {
+  POINT screen = ToScreen(window, point);
+  if (!Prepare(window, screen)) return false;
+  SendMouse(screen, 0);
+  SendMouse(screen, MOUSEEVENTF_LEFTDOWN);
+  return true;
+}
+
+void Release() {
+  POINT at;
+  GetCursorPos(&at);
+  SendMouse(at, MOUSEEVENTF_LEFTUP);
 }
 
 bool DoubleClick(HWND window, POINT point) {

@@ -25,6 +25,9 @@ bool Click(HWND window, POINT point, bool right = false);
 bool DoubleClick(HWND window, POINT point);
 // Button down at `from`, moves in `steps`, button up at `to`.
 bool Drag(HWND window, POINT from, POINT to, int steps = 4);
+// The left button pressed at a point and held; let go where the pointer is.
+bool Press(HWND window, POINT point);
+void Release();
 // Presses the keys in order and lets them go in reverse order.
 void KeyCombo(std::initializer_list<WORD> keys);
 // A left-button drag as posted messages, every one carrying `keys` (MK_SHIFT, MK_CONTROL).
