@@ -1,6 +1,6 @@
 // TsyUiNT's library start and end and its spooler entries DevQueryPrintEx,
-// DrvConvertDevMode, DrvDeviceCapabilities, DrvDocumentEvent and
-// DrvPrinterEvent. No C++ exception leaves an entry: each ends in a failure
+// DrvConvertDevMode, DrvDeviceCapabilities, DrvDocumentEvent,
+// DrvPrinterEvent and the two property-sheet entries. No C++ exception leaves an entry: each ends in a failure
 // answer instead.
 #include <windows.h>
 #include <winspool.h>
@@ -14,6 +14,7 @@
 #include "driverui/devmode_ops.h"
 #include "driverui/guarded_alloc.h"
 #include "driverui/library.h"
+#include "driverui/property_sheets.h"
 #include "driverui/spooler_events.h"
 #include "launcher/launcher.h"
 
@@ -111,6 +112,22 @@ int WINAPI DrvDocumentEvent(HANDLE printer, HDC dc, int event, ULONG inSize, PVO
     return DocumentEvent(printer, dc, event, inSize, in, outSize, out);
   } catch (...) {
     return DOCUMENTEVENT_FAILURE;
+  }
+}
+
+LONG WINAPI DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
+  try {
+    return DocumentPropertySheets(info, param);
+  } catch (...) {
+    return SetLastError(ERROR_NOT_ENOUGH_MEMORY), -1;
+  }
+}
+
+LONG WINAPI DrvDevicePropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
+  try {
+    return DevicePropertySheets(info, param);
+  } catch (...) {
+    return SetLastError(ERROR_NOT_ENOUGH_MEMORY), -1;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "launcher/test/launcher_fixture.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
 using namespace spooler_testing;
@@ -101,15 +102,7 @@ std::string SystemFolder() {
   return std::string(folder) + "\\";
 }
 
-std::string Text(UINT id) {
-  HMODULE library = LoadLibraryExA("CVtsystr.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  char text[1024] = {};
-  if (library) {
-    LoadStringA(library, id, text, sizeof text);
-    FreeLibrary(library);
-  }
-  return text;
-}
+std::string Text(UINT id) { return launcher_testing::StringLibraryText(id); }
 
 std::string ReadWholeFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

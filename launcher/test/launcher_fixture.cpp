@@ -49,6 +49,16 @@ std::string ProgramFolder() {
   return path;
 }
 
+std::string StringLibraryText(UINT id) {
+  HMODULE library = LoadLibraryExA("CVtsystr.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  char text[1024] = {};
+  if (library) {
+    LoadStringA(library, id, text, sizeof text);
+    FreeLibrary(library);
+  }
+  return text;
+}
+
 DWORD RunCopyOfThisProgram(const std::string& copy, const std::string& filter, const char* printerVariable,
                            const std::string& printer) {
   char self[MAX_PATH];

@@ -14,6 +14,8 @@ namespace launcher_testing {
 
 std::string Narrow(const std::wstring& text);
 std::string ProgramFolder();  // bin/uitest, with the trailing backslash
+// A text of the string library CVtsystr.dll (as the program finds it); "" when missing.
+std::string StringLibraryText(UINT id);
 
 // Copies this test program to `copy`, runs the tests of `filter` there with
 // the printer name in the environment value `printerVariable`, deletes the

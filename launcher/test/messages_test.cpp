@@ -19,15 +19,7 @@ using window_testing::BoxCloser;
 
 namespace {
 
-std::string Text(UINT id) {
-  HMODULE library = LoadLibraryExA("CVtsystr.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  char text[512] = {};
-  if (library) {
-    LoadStringA(library, id, text, sizeof text);
-    FreeLibrary(library);
-  }
-  return text;
-}
+std::string Text(UINT id) { return StringLibraryText(id); }
 
 _INKCARTINFO Cartridge(INKCART_TYPE type, int colors, DWORD used) {
   _INKCARTINFO cart = {};
