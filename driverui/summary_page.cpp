@@ -137,7 +137,9 @@ void SummaryPage::Prepare() {
     }
     if (row.textId) SetText(row.control, row.textId);
   }
-  DrawPicture();
+  // The picture is drawn at the first paint, when the page has its final
+  // background (a themed page gets it only after its creation).
+  InvalidateRect(window_, nullptr, TRUE);
 }
 
 void SummaryPage::SetText(int control, UINT textId) {
@@ -293,7 +295,13 @@ BOOL SummaryPage::OnPropertiesResult(WPARAM result) {
   }
 }
 
-BOOL SummaryPage::OnPaint() { return DriverPage::OnPaint(); }
+BOOL SummaryPage::OnPaint() {
+  PAINTSTRUCT paint;
+  BeginPaint(window_, &paint);
+  if (!picture_ && !hidden_) DrawPicture();
+  EndPaint(window_, &paint);
+  return TRUE;
+}
 
 BOOL SummaryPage::OnDestroy() {
   for (int i = 0; i < 26; ++i) {

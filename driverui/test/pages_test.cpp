@@ -509,11 +509,13 @@ TEST_F(PagesTest, SummaryPageShowsTheSettings) {
   // The picture: its own colours inside, the page's background where the
   // picture is transparent, never the transparent colour itself.
   HWND picture = GetDlgItem(page, 1013);
-  ASSERT_TRUE(picture && IsWindowVisible(picture));
-  RECT area;
-  GetClientRect(picture, &area);
+  ASSERT_NE(nullptr, picture);
+  RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(picture) != FALSE; }, 5000)) << "shown once drawn";
   RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   Sleep(Patient(200));
+  RECT area;
+  GetClientRect(picture, &area);
   WindowCapture shot = CaptureWindow(page);
   shot.SaveBmp(SetupPageRun() ? "setup_page" : "summary_page");
   const int cx = area.right / 2, cy = area.bottom / 2;
