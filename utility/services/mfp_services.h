@@ -51,6 +51,16 @@ inline constexpr char kServicesInitialized[] = "ServicesInitialized";
 inline constexpr UINT kIdsPrinterName = 523;
 inline constexpr UINT kIdsFirmwareSection = 537;
 
+// A PC copy as the device asks for it (the contrast already 4 - the
+// device's value).
+struct COPYREQUEST {
+  int Copies = 1;
+  int Mode = 0;
+  int Contrast = 0;
+  BYTE Reverse = 0;
+  int Scale = 100;  // percent
+};
+
 class MFPServices {
  public:
   MFPServices() = default;
@@ -169,6 +179,42 @@ class MFPServices {
   // 0 on success; 1 when the source manager or the source is missing or
   // the source asked to be closed.
   DWORD AcquirePage(int mode, HGLOBAL* page, int* count, int contrast, bool trim);
+
+  // ---- Scan delivery (scan_delivery.cpp)
+  // "<folder>\<Mon>_<dd>_<NNN>.<ext>", NNN the lowest number today's files
+  // of any extension leave free.
+  static std::string MakeImageFileName(const std::string& folder, int fileType);
+  // JPEG at least 8 bits; quality -1: 127 for JPEG, 0 for the others.
+  static bool SaveImage(HGLOBAL page, const std::string& path, int format, int quality);
+  // Up to *count pages (42 without a count) into the folder of Scan To
+  // entry 1, as `fileType` (-1: entry 1's); the files go to *files.
+  DWORD ScanPages(int fileType, int mode, int contrast, int quality, int* count, std::vector<std::string>* files);
+  // Scans and delivers to Scan To entry `entry`. With `files` the images
+  // are the caller's and stay; 13 when a text type finds no OCR program.
+  DWORD DoScanTo(int entry, int fileType, int mode, int contrast, int quality, int* pageCount,
+                 std::vector<std::string>* files);
+
+  // ---- Fax-to-Email (fax_to_email.cpp)
+  // Mails `files` to each entry of speed-dial number `number` (an entry
+  // below 60, else a group); false when the number resolves to nothing.
+  bool DoFaxSend(int number, int kind, BYTE byte8, BYTE byte9, BYTE contrast, const std::vector<std::string>& files);
+  static bool ResolveSpeedDialTarget(int number, std::vector<int>& entries);
+  static bool ReadSpeedDialEntry(int number, std::string& name, std::string& fax, std::string& email);
+
+  // ---- Printer properties (printer_properties.cpp)
+  // The document properties of `printerName` (empty: GetPrinterName) owned
+  // by `owner` (null: the main window), asking the driver for its "Control"
+  // pages; OK stores the user's default device mode. A second call while
+  // the dialog is up brings it forward. Nothing happens without the printer.
+  void ShowPrinterProperties(HWND owner, const std::string& printerName);
+
+  // ---- PC copy (pc_copy.cpp)
+  // Scans the stack as JPEG into the user folder, prints it on the suite's
+  // printer and deletes the files; the scan's result.
+  DWORD DoCopy(const COPYREQUEST& request);
+  // Prints each image file (the last first with `reverse`) at `scale` (1.0
+  // is 100 %) through CurrentPrintTarget(); 0.
+  DWORD PrintImages(const std::vector<std::string>& files, int copies, int mode, double scale, bool reverse);
 
   MFPPort& port() { return port_; }
   bool busy() const { return busy_ != 0; }

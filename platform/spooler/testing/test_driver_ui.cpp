@@ -1,7 +1,8 @@
 // k940testui.dll: a driver user-interface library for the spooler stand-in's
 // tests. Each entry writes one line with its arguments to the file named by
 // the environment value K940_TESTUI_LOG and answers with fixed, recognisable
-// records: a default device mode of DEVMODEW plus the 8 bytes "K940TEST",
+// records: a default device mode of DEVMODEW plus the 8 bytes "K940TEST" (the
+// input's copies, print quality and y resolution kept),
 // a page that writes the output device mode when the sheet applies, the
 // printer model's capabilities (test_driver_caps.h), and printer events that read and change the printer.
 // Not a stand-in of anything: a tool of the tests.
@@ -151,6 +152,16 @@ LONG WINAPI DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
     if ((h->fMode & DM_IN_BUFFER) && h->pdmIn && (h->pdmIn->dmFields & DM_ORIENTATION))
       orientation = h->pdmIn->dmOrientation;
     DefaultDevMode(h->pdmOut, h->pszPrinterName, orientation);
+    // Copies, print quality and vertical resolution given in the input are
+    // kept, as a driver merges them.
+    const DEVMODEW* in = (h->fMode & DM_IN_BUFFER) ? h->pdmIn : nullptr;
+    if (in && (in->dmFields & DM_COPIES)) h->pdmOut->dmCopies = in->dmCopies, h->pdmOut->dmFields |= DM_COPIES;
+    if (in && (in->dmFields & DM_PRINTQUALITY)) {
+      h->pdmOut->dmPrintQuality = in->dmPrintQuality, h->pdmOut->dmFields |= DM_PRINTQUALITY;
+    }
+    if (in && (in->dmFields & DM_YRESOLUTION)) {
+      h->pdmOut->dmYResolution = in->dmYResolution, h->pdmOut->dmFields |= DM_YRESOLUTION;
+    }
   }
   return IDOK;
 }

@@ -5,7 +5,8 @@
 // WhiteRows, Buffer, Fault = none / closereq / extrarows; [state] Taken, the
 // pages already taken from the feeder); every request it
 // gets and every value set goes to source.log there. Pixels below the white
-// top rows are a function of (x, y). Never shipped.
+// top rows are a function of (x, y) and, in red, of the page's place in the
+// feeder. Never shipped.
 #include <windows.h>
 
 #include <cstdarg>
@@ -41,6 +42,7 @@ struct Scan {
   double resolution = 100;
   int nextRow = 0;
   bool transferred = false;
+  int page = 0;  // pages taken from the feeder before this one
 } g_scan;
 
 std::string TestFolder() {
@@ -88,7 +90,7 @@ void Pixel(int x, int y, BYTE* rgb) {
     rgb[0] = rgb[1] = rgb[2] = 255;
     return;
   }
-  rgb[0] = static_cast<BYTE>(x * 9);
+  rgb[0] = static_cast<BYTE>(x * 9 + g_scan.page * 50);  // each page of a stack its own red
   rgb[1] = static_cast<BYTE>(y * 7);
   rgb[2] = static_cast<BYTE>((x + y) * 3);
 }
@@ -233,8 +235,8 @@ TW_UINT16 Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
       g_scan.settings = ReadSettings();
       // The feeder outlives the source's loading: the pages taken so far
       // are kept in source.ini ([state] Taken, the test resets it).
-      g_scan.pagesLeft = g_scan.settings.pages -
-                         static_cast<int>(GetPrivateProfileIntA("state", "Taken", 0, (TestFolder() + "\\source.ini").c_str()));
+      g_scan.page = static_cast<int>(GetPrivateProfileIntA("state", "Taken", 0, (TestFolder() + "\\source.ini").c_str()));
+      g_scan.pagesLeft = g_scan.settings.pages - g_scan.page;
       Log("open (application \"%s\", version \"%s\", protocol %u.%u)", origin->ProductName, origin->Version.Info,
           origin->ProtocolMajor, origin->ProtocolMinor);
       return TWRC_SUCCESS;
