@@ -24,6 +24,9 @@ constexpr int kTextWithPicture = 905;
 
 HWND g_selectedTool;
 bool g_toolPressed;
+// Whether the pointer is over the pressed button (one button holds the
+// pointer at a time).
+bool g_pointerInside;
 bool g_textPressed;
 
 struct PushPictures {
@@ -131,7 +134,7 @@ void PaintButton(HWND w, HDC dc) {
   GetClientRect(w, &r);
   int kind = UI_GetWord(w, kWordKind);
   int state = UI_GetWord(w, kWordState);
-  bool pressed = ClassValue(w, 0) && GetCapture() == w && UI_GetWord(w, 9) != 0;
+  bool pressed = ClassValue(w, 0) && GetCapture() == w && g_pointerInside;
   HBRUSH face = CreateSolidBrush(kFace);
   FillRect(dc, &r, face);
   DeleteObject(face);
@@ -182,7 +185,7 @@ void PaintButton(HWND w, HDC dc) {
 void ButtonRelease(HWND w, LPARAM lParam) {
   if (!ClassValue(w, 0) || GetCapture() != w) return;
   SetClassValue(w, 0, 0);
-  UI_SetWord(w, 9, 0);
+  g_pointerInside = false;
   ReleaseCapture();
   if (!Inside(w, lParam)) {
     Repaint(w);
@@ -209,7 +212,6 @@ void ButtonRelease(HWND w, LPARAM lParam) {
   SendEvent(w);
 }
 
-// Word 9 of a button: the pointer is inside while pressed.
 LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result;
   if (Common(w, message, &result)) return result;
@@ -227,15 +229,15 @@ LRESULT CALLBACK ButtonProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_LBUTTONDBLCLK:
       if (ClassValue(w, 0) || UI_WindowsDisabled()) return 0;
       SetClassValue(w, 0, 1);
-      UI_SetWord(w, 9, 1);
+      g_pointerInside = true;
       SetCapture(w);
       Repaint(w);
       return 0;
     case WM_MOUSEMOVE:
       if (ClassValue(w, 0) && GetCapture() == w) {
         LONG inside = Inside(w, lParam);
-        if (inside != UI_GetWord(w, 9)) {
-          UI_SetWord(w, 9, inside);
+        if ((inside != 0) != g_pointerInside) {
+          g_pointerInside = inside != 0;
           Repaint(w);
         }
       }
@@ -434,19 +436,23 @@ LRESULT CALLBACK MicroProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(w, message, wParam, lParam);
 }
 
+// The window's class table for the controls: extra window and class bytes,
+// cursor resource (0: the arrow) and whether the background is white.
 struct ClassInfo {
   const char* name;
   WNDPROC proc;
-  int windowWords;
-  int classWords;
+  int windowBytes;
+  int classBytes;
+  int cursor;
+  bool white;
 };
 const ClassInfo kClasses[] = {
-    {"UI_TOOL", ToolProc, 6, 1},           {"UI_PUSH_BUTTON", ButtonProc, 10, 2},
-    {"UI_CHECK", ButtonProc, 10, 2},       {"UI_BMP_BUTTON", ButtonProc, 10, 2},
-    {"UI_TOG_BUTTON", ButtonProc, 10, 2},  {"UI_RADIO", ButtonProc, 10, 2},
-    {"UI_ICON_BUTTON", ButtonProc, 10, 2}, {"UI_SCROLL", SliderProc, 9, 2},
-    {"UI_MENU", MenuButtonProc, 5, 0},     {"UI_POPUP_MENU", ChoiceListProc, 7, 0},
-    {"UI_TEXT", TextProc, 4, 0},           {"UI_MICRO_WND", MicroProc, 4, 0},
+    {"UI_MICRO_WND", MicroProc, 16, 0, 0, true},     {"UI_SCROLL", SliderProc, 40, 8, 751, false},
+    {"UI_PUSH_BUTTON", ButtonProc, 20, 8, 750, false}, {"UI_RADIO", ButtonProc, 28, 8, 750, false},
+    {"UI_CHECK", ButtonProc, 28, 8, 750, false},     {"UI_BMP_BUTTON", ButtonProc, 36, 8, 750, false},
+    {"UI_ICON_BUTTON", ButtonProc, 28, 4, 750, false}, {"UI_TOG_BUTTON", ButtonProc, 28, 4, 750, false},
+    {"UI_TOOL", ToolProc, 24, 4, 750, false},        {"UI_TEXT", TextProc, 16, 0, 0, false},
+    {"UI_MENU", MenuButtonProc, 20, 0, 0, false},    {"UI_POPUP_MENU", ChoiceListProc, 28, 0, 0, false},
 };
 
 }  // namespace
@@ -558,14 +564,16 @@ using namespace controls;
 BOOL UI_RegisterControlClasses(HINSTANCE instance) {
   for (const ClassInfo& info : kClasses) {
     WNDCLASSA wc = {};
-    wc.style = CS_DBLCLKS;
+    wc.style = info.white ? CS_HREDRAW | CS_VREDRAW : CS_DBLCLKS;
     wc.lpfnWndProc = info.proc;
-    wc.cbWndExtra = info.windowWords * 4;
-    wc.cbClsExtra = info.classWords * 4;
+    wc.cbWndExtra = info.windowBytes;
+    wc.cbClsExtra = info.classBytes;
     wc.hInstance = instance;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hCursor = info.cursor ? LoadCursorA(instance, MAKEINTRESOURCEA(info.cursor)) : nullptr;
+    if (wc.hCursor == nullptr) wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    if (info.white) wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = info.name;
-    if (!RegisterClassA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return FALSE;
+    if (!RegisterClassA(&wc)) return FALSE;
   }
   return TRUE;
 }

@@ -47,9 +47,11 @@ constexpr int kSliderRepeatTimer = 299;
 // To the magnifier (UI_MICRO_WND): lParam a point of the preview's client area.
 constexpr UINT kMagnifyAt = 1041;
 
-// Registers the classes UI_TOOL, UI_PUSH_BUTTON, UI_CHECK, UI_BMP_BUTTON,
-// UI_TOG_BUTTON, UI_RADIO, UI_ICON_BUTTON, UI_SCROLL, UI_MENU,
-// UI_POPUP_MENU, UI_TEXT and UI_MICRO_WND; FALSE when one fails.
+// Registers the classes UI_MICRO_WND, UI_SCROLL, UI_PUSH_BUTTON, UI_RADIO,
+// UI_CHECK, UI_BMP_BUTTON, UI_ICON_BUTTON, UI_TOG_BUTTON, UI_TOOL, UI_TEXT,
+// UI_MENU and UI_POPUP_MENU with the window's sizes of their words;
+// registration stops at the first class that fails (FALSE), those before
+// it stay registered.
 BOOL UI_RegisterControlClasses(HINSTANCE instance);
 void UI_UnregisterControlClasses(HINSTANCE instance);
 

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr float kPerDeviceUnit = 0.00083333335f;  // 1/1200 in single precision
-int g_displayResolution = 100;
+int g_displayResolution = 28;  // until the window lays out its rulers
 
 struct View {
   LONG d, z, r, sx, sy;

@@ -34,6 +34,29 @@ LRESULT CALLBACK HostProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(w, message, wParam, lParam);
 }
 
+// A class that cannot be registered stops the registration with a failure;
+// the classes before it stay registered.
+TEST(ControlClasses, RegistrationStopsAtTheFirstFailure) {
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  WNDCLASSA taken = {};
+  taken.lpfnWndProc = DefWindowProcA;
+  taken.hInstance = module;
+  taken.lpszClassName = "UI_TOOL";
+  ASSERT_TRUE(RegisterClassA(&taken));
+  EXPECT_FALSE(UI_RegisterControlClasses(module));
+  WNDCLASSA found;
+  EXPECT_TRUE(GetClassInfoA(module, "UI_TOG_BUTTON", &found));
+  EXPECT_EQ(found.cbWndExtra, 28);
+  EXPECT_EQ(found.cbClsExtra, 4);
+  EXPECT_TRUE(GetClassInfoA(module, "UI_SCROLL", &found));
+  EXPECT_EQ(found.cbWndExtra, 40);
+  EXPECT_FALSE(GetClassInfoA(module, "UI_TEXT", &found));
+  UI_UnregisterControlClasses(module);
+  EXPECT_FALSE(GetClassInfoA(module, "UI_TOOL", &found));
+  EXPECT_TRUE(UI_RegisterControlClasses(module));
+  UI_UnregisterControlClasses(module);
+}
+
 class ControlsTest : public StoreTest {
  protected:
   void SetUp() override {
