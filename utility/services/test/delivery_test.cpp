@@ -11,6 +11,7 @@
 #include <prsht.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <winspool.h>
 
 #include <gtest/gtest.h>
 
@@ -379,7 +380,9 @@ class CopyTest : public DeliveryTest {
     SHCreateDirectoryExA(nullptr, (drivers + "\\w32x86\\3").c_str(), nullptr);
     // Once a process: the spooler keeps the library loaded from there.
     std::string library = drivers + "\\w32x86\\3\\k940testui.dll";
-    if (!Exists(library)) ASSERT_TRUE(CopyFileA((ProgramFolder() + "k940testui.dll").c_str(), library.c_str(), FALSE));
+    if (!Exists(library)) {
+      ASSERT_TRUE(CopyFileA((ProgramFolder() + "k940testui.dll").c_str(), library.c_str(), FALSE));
+    }
     spooler_testing::TestPrinter printer;
     printer.name = Wide(MFPServices::GetPrinterName());
     printer.driver = spooler_testing::UniqueName(L"K940 Copy Test Driver");
@@ -541,6 +544,40 @@ TEST_F(CopyTest, PropertiesOpenOnceBringTheOpenSheetForwardAndUpdateOnOk) {
   }
   EXPECT_EQ(sheets, 1u) << text;
   EXPECT_NE(text.find("mode=11 "), std::string::npos) << "DM_IN_BUFFER | DM_OUT_BUFFER | DM_UPDATE\n" << text;
+}
+
+// On Windows XP (and 2000) OK stores the sheet's device mode as the user's
+// default (level 9) instead of updating the printer's through the driver.
+TEST_F(CopyTest, PropertiesOnWindowsXpStoreTheUsersDefaultDeviceMode) {
+  std::wstring name = Wide(MFPServices::GetPrinterName());
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, nullptr));
+  PRINTER_INFO_9W none = {nullptr};
+  SetPrinterW(printer, 9, reinterpret_cast<BYTE*>(&none), 0);
+  auto userMode = [&]() -> std::vector<BYTE> {
+    DWORD needed = 0;
+    GetPrinterW(printer, 9, nullptr, 0, &needed);
+    std::vector<BYTE> buffer(needed ? needed : 1);
+    if (!GetPrinterW(printer, 9, buffer.data(), needed, &needed)) return {};
+    auto* info = reinterpret_cast<PRINTER_INFO_9W*>(buffer.data());
+    if (!info->pDevMode) return {};
+    auto* bytes = reinterpret_cast<BYTE*>(info->pDevMode);
+    return std::vector<BYTE>(bytes, bytes + info->pDevMode->dmSize + info->pDevMode->dmDriverExtra);
+  };
+  EXPECT_TRUE(userMode().empty());
+
+  ASSERT_TRUE(SetProgramWindowsVersion("properties_probe.exe", "winxp"));
+  DWORD exitCode = 0;
+  bool ended = RunProgram("\"" + ProgramFolder() + "properties_probe.exe\"", 60000, &exitCode);
+  SetProgramWindowsVersion("properties_probe.exe", "");
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(exitCode, 7u) << "Windows XP, the sheet answered";
+  std::vector<BYTE> stored = userMode();
+  ASSERT_FALSE(stored.empty()) << "no user default stored";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.data()) + stored.size() - 8, 8), "K940TEST")
+      << "the driver's record";
+  SetPrinterW(printer, 9, reinterpret_cast<BYTE*>(&none), 0);
+  ClosePrinter(printer);
 }
 
 }  // namespace
