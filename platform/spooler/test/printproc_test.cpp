@@ -44,9 +44,7 @@ std::vector<BYTE> Pattern(size_t size, int seed) {
   return bytes;
 }
 
-struct Printer {
-  std::wstring name, port, capture;
-};
+using Printer = CapturePrinter;
 
 class PrintProcessors : public ::testing::Test {
  protected:
@@ -56,48 +54,17 @@ class PrintProcessors : public ::testing::Test {
   }
 
   Printer Make(const std::wstring& tag, DWORD attributes, const std::wstring& separator = L"") {
-    Printer p;
-    p.name = UniqueName(L"PP " + tag);
-    p.port = UniqueName(L"PP" + tag) + L":";
-    p.capture = AddCapturePort(p.port);
-    TestPrinter t;
-    t.name = p.name;
-    t.driver = L"K940 Processor Test Driver";
-    t.port = p.port;
-    t.attributes = attributes;
-    t.printProcessor = kRawProcessor;
-    t.separatorFile = separator;
-    EXPECT_TRUE(CreatePrinter(t));
-    m_printers.push_back(p);
+    const Printer p = m_printers.Make({L"PP " + tag, L"PP" + tag, kRawProcessor, attributes, separator});
+    EXPECT_FALSE(p.name.empty());
     return p;
   }
 
-  void TearDown() override {
-    ShutdownSpooler();
-    for (const auto& p : m_printers) {
-      DeletePrinter(p.name);
-      RemoveCapturePort(p.port);
-    }
-  }
+  void TearDown() override { m_printers.RemoveAll(); }
 
-  std::vector<Printer> m_printers;
+  CapturePrinters m_printers;
 };
 
-struct Job {
-  HANDLE printer = nullptr;
-  DWORD id = 0;
-  Job(const std::wstring& name, const wchar_t* document) {
-    OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, nullptr);
-    DOC_INFO_1W info = {const_cast<LPWSTR>(document), nullptr, const_cast<LPWSTR>(L"RAW")};
-    id = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info));
-  }
-  bool Write(const std::vector<BYTE>& bytes) {
-    DWORD written = 0;
-    return WritePrinter(printer, const_cast<BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size()), &written) &&
-           written == bytes.size();
-  }
-  ~Job() { ClosePrinter(printer); }
-};
+using Job = SpoolingJob;
 
 TEST_F(PrintProcessors, Registration) {
   wchar_t folder[MAX_PATH];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/testing/wine_version.h"
+#include "platform/spooler/testing/spooler_testing.h"
 
 namespace spooler_testing {
 
@@ -44,6 +45,33 @@ bool WaitForJobEnd(const std::wstring& printer, DWORD jobId, DWORD ms, BOOL* pri
   auto wait = reinterpret_cast<Fn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"winspool.drv"), "SpoolerStandInWaitJob")));
   return wait && wait(printer.c_str(), jobId, ms, printResult, lastError);
+}
+
+CapturePrinter CapturePrinters::Make(const CapturePrinterSpec& spec) {
+  CapturePrinter p;
+  p.name = UniqueName(spec.namePrefix);
+  p.port = UniqueName(spec.portPrefix) + L":";
+  p.capture = AddCapturePort(p.port);
+  TestPrinter t;
+  t.name = p.name;
+  t.driver = L"K940 Processor Test Driver";
+  t.port = p.port;
+  t.attributes = spec.attributes;
+  t.printProcessor = spec.processor;
+  t.separatorFile = spec.separatorFile;
+  for (const auto& [name, value] : spec.dwordData) t.data.push_back(PrinterValue::Dword(name, value));
+  if (CreatePrinter(t)) m_printers.push_back(p);
+  else p.name.clear();
+  return p;
+}
+
+void CapturePrinters::RemoveAll() {
+  ShutdownSpooler();
+  for (const auto& p : m_printers) {
+    DeletePrinter(p.name);
+    RemoveCapturePort(p.port);
+  }
+  m_printers.clear();
 }
 
 }  // namespace spooler_testing

@@ -6,7 +6,11 @@
 
 #include <windows.h>
 
+#include <winspool.h>
+
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace spooler_testing {
 
@@ -23,5 +27,48 @@ DWORD SubmitSpoolFile(const std::wstring& printer, const std::wstring& path, con
 // result and last error.
 bool WaitForJobEnd(const std::wstring& printer, DWORD jobId, DWORD ms, BOOL* printResult = nullptr,
                    DWORD* lastError = nullptr);
+
+// Printers on capture ports of their own whose jobs go through a print
+// processor; RemoveAll (after ShutdownSpooler) deletes them with their ports.
+struct CapturePrinter {
+  std::wstring name, port, capture;
+};
+struct CapturePrinterSpec {
+  std::wstring namePrefix, portPrefix;  // made unique with UniqueName
+  std::wstring processor;
+  DWORD attributes = 0;
+  std::wstring separatorFile;
+  std::vector<std::pair<std::wstring, DWORD>> dwordData;  // printer data
+};
+class CapturePrinters {
+ public:
+  CapturePrinter Make(const CapturePrinterSpec& spec);
+  void RemoveAll();
+
+ private:
+  std::vector<CapturePrinter> m_printers;
+};
+
+// A job being spooled on a printer of its own handle: started by the
+// constructor, fed with Write, handed over with End; the handle closes with it.
+struct SpoolingJob {
+  HANDLE printer = nullptr;
+  DWORD id = 0;
+  SpoolingJob(const std::wstring& name, const wchar_t* document, const wchar_t* datatype = L"RAW") {
+    OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, nullptr);
+    DOC_INFO_1W info = {const_cast<LPWSTR>(document), nullptr, const_cast<LPWSTR>(datatype)};
+    id = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info));
+  }
+  SpoolingJob(const SpoolingJob&) = delete;
+  SpoolingJob& operator=(const SpoolingJob&) = delete;
+  ~SpoolingJob() { ClosePrinter(printer); }
+  bool Write(const std::vector<BYTE>& bytes) {
+    DWORD written = 0;
+    return bytes.empty() || (WritePrinter(printer, const_cast<BYTE*>(bytes.data()),
+                                          static_cast<DWORD>(bytes.size()), &written) &&
+                             written == bytes.size());
+  }
+  bool End() { return EndDocPrinter(printer) != FALSE; }
+};
 
 }  // namespace spooler_testing
