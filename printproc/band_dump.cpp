@@ -37,32 +37,6 @@ void WowUnfix(DWORD address16) {
   if (unfix && address16) unfix(address16);
 }
 
-BOOL QueryJobStatus(HANDLE printer, DWORD jobId, DWORD* status) {
-  BYTE buffer[4096];
-  DWORD needed = 0;
-  if (GetJobA(printer, jobId, 2, buffer, sizeof(buffer), &needed)) {
-    *status = reinterpret_cast<JOB_INFO_2A*>(buffer)->Status;
-    return TRUE;
-  }
-  if (needed) return FALSE;
-  DWORD count = 0;
-  EnumJobsA(printer, 0, 65536, 2, nullptr, 0, &needed, &count);
-  if (!needed) return FALSE;
-  BYTE* list = new (std::nothrow) BYTE[needed];
-  if (!list) return FALSE;
-  BOOL found = FALSE;
-  if (EnumJobsA(printer, 0, 65536, 2, list, needed, &needed, &count)) {
-    auto* jobs = reinterpret_cast<JOB_INFO_2A*>(list);
-    for (DWORD i = 0; i < count && !found; ++i)
-      if (jobs[i].JobId == jobId) {
-        *status = jobs[i].Status;
-        found = TRUE;
-      }
-  }
-  delete[] list;
-  return found;
-}
-
 CDBandDumpThread::CDBandDumpThread(CPrintProcessor* owner)
     : m_hGoEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
       m_hIdleEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr)),

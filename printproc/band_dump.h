@@ -12,8 +12,6 @@ class CPrintProcessor;
 void* WowFix(DWORD address16, DWORD size);
 void WowUnfix(DWORD address16);
 
-// The library's job function: the Status of a job of the processor's printer.
-BOOL QueryJobStatus(HANDLE printer, DWORD jobId, DWORD* status);
 
 class CDBandDumpThread {
  public:

@@ -9,6 +9,7 @@
 
 #include "common/clock.h"
 #include "printproc/band_dump.h"
+#include "printproc/job_functions.h"
 #include "printproc/print_layout.h"
 #include "printproc/print_processor.h"
 #include "spool/spool_api.h"

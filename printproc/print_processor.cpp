@@ -58,10 +58,15 @@ CPrintProcessor::CPrintProcessor(char* printerName)
       m_dwFixedBufferSize(0),
       m_DocInfo{},
       m_dwRotateBufferSize(0) {
-  g_dwSpoolerProcessId = GetCurrentProcessId();
   CopyName(m_JobStatus.szPrinterName, kPrinterNameChars + 1, printerName);
   m_hPauseEvent = CreateEventA(nullptr, FALSE, TRUE, nullptr);
   std::lock_guard lock(g_listLock);
+  // The list in the shared section is the process's that constructed a
+  // processor last; a list another process left behind (it ended, or did not
+  // close its processors) holds its addresses, never this process's.
+  const DWORD self = GetCurrentProcessId();
+  if (g_dwSpoolerProcessId != self) m_pHead = nullptr;
+  g_dwSpoolerProcessId = self;
   CPrintProcessor** link = &m_pHead;
   while (*link) link = &(*link)->m_pNext;
   *link = this;
@@ -108,7 +113,9 @@ CPrintProcessor& CPrintProcessor::operator=(const CPrintProcessor& other) {
 CPrintProcessor::~CPrintProcessor() {
   {
     std::lock_guard lock(g_listLock);
-    for (CPrintProcessor** link = &m_pHead; *link; link = &(*link)->m_pNext) {
+    // Only this process's own list holds this object.
+    const bool ours = g_dwSpoolerProcessId == GetCurrentProcessId();
+    for (CPrintProcessor** link = &m_pHead; ours && *link; link = &(*link)->m_pNext) {
       if (*link == this) {
         *link = m_pNext;
         break;

@@ -45,6 +45,9 @@ class CVHVPLIB_API CPrintProcessor {
   virtual BOOL PrintManualDuplexInstructionPage();
   virtual int SelectColorMode(SIZE* page, PAGE_SUMMARY* summary);
 
+  // The whole job the spooler hands over (Print of the table).
+  BOOL PrintDocument(print9x::DocumentData* data);
+
   // 1 pause, 2 resume, 3 cancel; anything else is ignored. Always TRUE.
   BOOL Control(DWORD command, DWORD reserved, char* a, char* b);
   const TSYJobStatus* GetJobStatus();
@@ -72,6 +75,14 @@ class CVHVPLIB_API CPrintProcessor {
  protected:
   friend class CDBandDumpThread;
   friend class CPrintLayoutProcessor;
+
+  // The roads of a job, chosen by its first bytes; the error of a failure
+  // goes to *error.
+  BOOL PrintOwnSpoolFile(print9x::DocumentData* data, DWORD* error);
+  BOOL CopyRawJob(print9x::DocumentData* data, HANDLE reader, const BYTE* head, DWORD headBytes, DWORD* error);
+  BOOL PlayEmfJob(print9x::DocumentData* data, HANDLE reader, const BYTE* head, DWORD headBytes, DWORD* error);
+  // The separator page of the printer's separator file; nothing when none is named.
+  BOOL PrintSeparatorPage(const char* separatorFile);
 
   // Page order.
   BOOL IsBooklet();
