@@ -1,6 +1,6 @@
 // Jobs through the library's print processor as the Windows 9x spooler
-// runs it (the spooler stand-in loads the test processor k940roadpp.dll and
-// attaches the printer driver stand-in): raw jobs copied, the driver's own
+// runs it (the spooler stand-in loads the test processor k940roadpp.dll,
+// attached to the printer driver stand-in): raw jobs copied, the driver's own
 // spool files despooled into printer data at the port or into the output
 // file, refused jobs, the table entries, and the job status of a live
 // processor read through the library's export.
@@ -17,18 +17,16 @@
 #include "common/job_status.h"
 #include "common/print_processor9x.h"
 #include "common/testing/patience.h"
-#include "common/testing/run_as_version.h"
 #include "platform/driver9x/driver9x_testing.h"
 #include "platform/driver9x/spool_writer.h"
 #include "platform/spooler/testing/processor_testing.h"
 #include "platform/spooler/testing/spooler_testing.h"
+#include "printproc/test/road_setup.h"
 #include "printproc/table_entries.h"
 
 using namespace spooler_testing;
 
 namespace {
-
-constexpr wchar_t kRoadProcessor[] = L"K940 Road Test Processor";
 
 std::vector<BYTE> Pattern(size_t size, int seed) {
   std::vector<BYTE> bytes(size);
@@ -69,7 +67,7 @@ class Road : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_TRUE(InstallCaptureMonitor());
-    ASSERT_TRUE(InstallPrintProcessor(kRoadProcessor, L"k940roadpp.dll"));
+    ASSERT_TRUE(InstallRoadProcessor());
   }
 
   using Printer = CapturePrinter;
@@ -116,7 +114,7 @@ TEST_F(Road, RawJobsAreCopiedUnchanged) {
     Print(p, bytes, L"Raw document", L"RAW", &result, &error);
     EXPECT_TRUE(result) << error;
     ShutdownSpooler();
-    EXPECT_EQ(ReadFileBytes(p.capture), std::string(bytes.begin(), bytes.end())) << bytes.size();
+    EXPECT_TRUE(ReadFileBytes(p.capture) == std::string(bytes.begin(), bytes.end())) << bytes.size();
   }
 }
 
@@ -278,11 +276,3 @@ TEST_F(Road, JobStatusOfALiveProcessor) {
 }
 
 }  // namespace
-
-// The processor runs on Windows 9x only: the program restarts itself once
-// as Windows 98.
-int main(int argc, char** argv) {
-  RunAsWindowsVersion("win98");
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}
