@@ -248,8 +248,10 @@ TEST_F(Road, JobStatusOfALiveProcessor) {
   std::vector<BYTE> big(1000, 0xAB);
   bool live = false;
   for (DWORD waited = 0; !live && waited < Patient(20000); waited += 50) {
+    // Once the 100 bytes went out the processor waits for more: its record holds still.
     live = status(name.c_str(), big.data(), static_cast<DWORD>(big.size())) &&
-           reinterpret_cast<TSYJobStatus*>(big.data())->dwJobId == job.id;
+           reinterpret_cast<TSYJobStatus*>(big.data())->dwJobId == job.id &&
+           reinterpret_cast<TSYJobStatus*>(big.data())->dwBytesWritten == 100;
     if (!live) Sleep(50);
   }
   ASSERT_TRUE(live);
