@@ -3,9 +3,13 @@
 #include <winspool.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "backend/cvvjcc32/test/install_file.h"
+#include "common/clock.h"
+#include "common/devstatus.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
 namespace printroad {
@@ -38,6 +42,47 @@ void RemovePagePictures(const std::string& folder) {
 using Escape = ULONG(APIENTRY*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
 
 bool SameGeometry(const EXTDEVMODEW& a, const EXTDEVMODEW& b) { return memcmp(&a, &b, sizeof a) == 0; }
+
+// Asks the device status library about the printer once a second, as a
+// status window does, until stopped; keeps each new answer about a job.
+class StatusPoller {
+ public:
+  StatusPoller(const std::string& printer, std::vector<std::string>* lines)
+      : printer_(printer), lines_(lines), stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    if (stop_) thread_ = std::thread([this] { Run(); });
+  }
+  // Asks once more before it ends, so that a short job is seen too.
+  ~StatusPoller() {
+    if (stop_) {
+      SetEvent(stop_);
+      thread_.join();
+      CloseHandle(stop_);
+    }
+    Sample();
+  }
+  StatusPoller(const StatusPoller&) = delete;
+  StatusPoller& operator=(const StatusPoller&) = delete;
+
+ private:
+  void Run() {
+    do Sample();
+    while (ClockWait(stop_, 1000) == WAIT_TIMEOUT);
+  }
+  void Sample() {
+    DEVSTATUS status;
+    if (!DEVSTATUS_GetStatusInfo(&status, printer_.c_str()) || !status.dwJobId) return;
+    char line[64];
+    std::snprintf(line, sizeof line, "page %lu of %lu, %lu %%", static_cast<unsigned long>(status.dwPrintingPageNumber),
+                  static_cast<unsigned long>(status.dwTotalPages),
+                  static_cast<unsigned long>(status.nPercentageCompleted));
+    if (lines_->empty() || lines_->back() != line) lines_->push_back(line);
+  }
+
+  std::string printer_;
+  std::vector<std::string>* lines_;
+  HANDLE stop_;
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -139,6 +184,8 @@ bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* r
   bool ok = job != 0;
   if (!ok) *error = "the spooler does not start the job";
 
+  // Stopped before the job's end is read: the lines are complete after it.
+  auto poller = std::make_unique<StatusPoller>(printerNameA_, &result->status);
   HostDevice* device = nullptr;
   auto escape = reinterpret_cast<Escape>(reinterpret_cast<void*>(HostDriverEntry(driver_, INDEX_DrvEscape)));
   for (size_t i = 0; ok && i < pages.size(); ++i) {
@@ -182,6 +229,7 @@ bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* r
     }
     HostDisableDevice(device);
   }
+  poller.reset();
   if (job) EndDocPrinter(printer);
   ClosePrinter(printer);
   // The monitor lets go of the device's channels when the printer closes.

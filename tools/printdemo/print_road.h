@@ -30,6 +30,9 @@ struct Result {
   size_t bytesToDevice = 0;   // print data the device received
   double seconds = 0;         // from the document's start to the device's last page
   int deviceJob = 0;          // the device's number of the job
+  // What the device status library told, once a second while printing:
+  // "page n of m, p %", each different answer once.
+  std::vector<std::string> status;
 };
 
 // Deletes a device folder with the files in it.

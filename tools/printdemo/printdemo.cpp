@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
   std::printf("  bands:           %d\n", result.bands);
   std::printf("  bytes to device: %zu\n", result.bytesToDevice);
   std::printf("  time taken:      %.1f s\n", result.seconds);
+  for (const std::string& line : result.status) std::printf("  status:          %s\n", line.c_str());
   PrintInkLevels(road.PrinterName());
   road.Close();
   return 0;

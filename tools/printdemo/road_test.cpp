@@ -49,6 +49,9 @@ TEST(PrintRoad, TheDevicePrintsWhatWasDrawn) {
   EXPECT_EQ(result.pages, 2);
   EXPECT_EQ(result.bands, 6 + 6);  // 64 rows in 6 bands; 96 columns in 6 strips
   EXPECT_GT(result.bytesToDevice, 0u);
+  // The device status library found the printer's job while it printed.
+  ASSERT_FALSE(result.status.empty());
+  EXPECT_EQ(result.status.back().rfind("page ", 0), 0u) << result.status.back();
 
   std::vector<simdevice::ReceivedJob> jobs = road.Device().Jobs();
   ASSERT_FALSE(jobs.empty());
