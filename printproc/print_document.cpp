@@ -42,12 +42,6 @@ DWORD Word(const BYTE* p) {
 
 }  // namespace
 
-BOOL CPrintProcessor::PrintSeparatorPage(const char* separatorFile) {
-  // No separator file named: nothing to print.
-  if (!separatorFile || !*separatorFile) return TRUE;
-  return TRUE;
-}
-
 BOOL CPrintProcessor::PrintDocument(print9x::DocumentData* data) {
   if (!data) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (!OpenPrinterA(m_JobStatus.szPrinterName, &m_hPrinter, nullptr)) {
@@ -156,7 +150,7 @@ BOOL CPrintProcessor::PrintOwnSpoolFile(print9x::DocumentData* data, DWORD* erro
       return FALSE;
     }
   }
-  if (!m_DocInfo.pOutputFile) PrintSeparatorPage(data->separatorFile);
+  if (!m_DocInfo.pOutputFile) PrintSeparatorPage(data);
   m_JobStatus.dwNetworkJobId = IsNetworkPrinter() ? GetNetworkJobId(m_hPrinter) : 0;
 
   if (m_JobStatus.dwNumLogicalPages) {
@@ -191,7 +185,7 @@ BOOL CPrintProcessor::CopyRawJob(print9x::DocumentData* data, HANDLE reader, con
     *error = GetLastError() ? GetLastError() : ERROR_GEN_FAILURE;
     return FALSE;
   }
-  PrintSeparatorPage(data->separatorFile);
+  PrintSeparatorPage(data);
   BOOL result = TRUE;
   DWORD written = 0;
   if (headBytes && !WriteChannel(head, headBytes, &written)) {

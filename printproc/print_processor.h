@@ -81,8 +81,9 @@ class CVHVPLIB_API CPrintProcessor {
   BOOL PrintOwnSpoolFile(print9x::DocumentData* data, DWORD* error);
   BOOL CopyRawJob(print9x::DocumentData* data, HANDLE reader, const BYTE* head, DWORD headBytes, DWORD* error);
   BOOL PlayEmfJob(print9x::DocumentData* data, HANDLE reader, const BYTE* head, DWORD headBytes, DWORD* error);
-  // The separator page of the printer's separator file; nothing when none is named.
-  BOOL PrintSeparatorPage(const char* separatorFile);
+  // The separator page the job's separator file asks for, printed before
+  // the job on a DC of its own; nothing when none is named or it fails.
+  void PrintSeparatorPage(print9x::DocumentData* data);
 
   // Page order.
   BOOL IsBooklet();

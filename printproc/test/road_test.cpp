@@ -36,33 +36,6 @@ std::vector<BYTE> Pattern(size_t size, int seed) {
 
 using Job = SpoolingJob;
 
-// The driver's own spool file of solid pages; `output` names its document's output.
-std::vector<BYTE> OwnSpoolFile(int pages, const std::string& output = "") {
-  SpoolFileWriter w;
-  EXTDEVMODE dm = DefaultDevMode9x();
-  dm.dmPublic.dmPaperSize = DMPAPER_A5;
-  dm.dmXDpi = dm.dmYDpi = 50;
-  dm.dmPublic.dmBitsPerPel = 24;
-  dm.dmColorType = 2;
-  const DWORD devmode = w.DevMode(dm);
-  w.DocInfo("Road document", output);
-  w.EndFonts();
-  const int width = 1480 * 50 / 254, height = 2100 * 50 / 254;
-  for (int i = 0; i < pages; ++i) {
-    PAGE_INFO info = {};
-    info.physicalWidth = info.printableWidth = static_cast<short>(width);
-    info.physicalHeight = info.printableHeight = static_cast<short>(height);
-    info.xDpi = info.yDpi = 50;
-    w.BeginPage(info, devmode);
-    w.OpaqueRect(RECT{0, 0, width, height}, RGB(0, 0, 200));
-    PAGE_SUMMARY summary = {};
-    summary.bColor = 1;
-    summary.dwVectorGraphics = 1;
-    w.EndPage(summary);
-  }
-  return w.Finish();
-}
-
 class Road : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
