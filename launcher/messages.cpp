@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/address_format.h"
 #include "common/clock.h"
 
 using namespace launcher;
@@ -23,35 +24,6 @@ constexpr int kAddressChars = 1024;
 constexpr char kBrowserProgram[] = "IEXPLORE.EXE";
 
 bool RunsOnNT() { return (GetVersion() & 0x80000000u) == 0; }
-
-// Puts the locale id into the address text in place of its one numeric
-// placeholder; the text comes from a library, so it is never used as a
-// format: any other '%' stays as it is ("%%" gives one '%').
-void FormatAddress(const char* pattern, DWORD lcid, char* out, int size) {
-  int length = 0;
-  bool placed = false;
-  for (const char* p = pattern; *p && length < size - 1;) {
-    if (p[0] == '%' && p[1] == '%') {
-      out[length++] = '%';
-      p += 2;
-      continue;
-    }
-    if (!placed && p[0] == '%') {
-      const char* q = p + 1;
-      if (*q == 'l') ++q;
-      if (*q == 'd' || *q == 'u') {
-        char number[16];
-        std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(lcid));
-        for (const char* n = number; *n && length < size - 1; ++n) out[length++] = *n;
-        placed = true;
-        p = q + 1;
-        continue;
-      }
-    }
-    out[length++] = *p++;
-  }
-  out[length] = 0;
-}
 
 // The text warning about a newly low cartridge of the type; 0: none.
 UINT LowInkTextOfType(INKCART_TYPE type) {
