@@ -19,7 +19,9 @@ class SystemSpooler : public ServerSpooler {
     for (int attempt = 0; attempt < kEnumerationTries; ++attempt) {
       DWORD needed = 0, count = 0;
       if (EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 1, nullptr, 0, &needed, &count)) return true;  // none
-      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return false;
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+      // A spooler may answer an empty list with "too small" and no room needed.
+      if (needed == 0) return true;
       std::vector<BYTE> buffer(needed);
       if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 1, buffer.data(), needed, &needed, &count)) {
         if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) continue;
