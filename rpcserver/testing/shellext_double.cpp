@@ -8,7 +8,7 @@
 extern "C" HRESULT STDAPICALLTYPE DllUnregisterServer() {
   char log[MAX_PATH] = {};
   if (GetEnvironmentVariableA("K940_SHELLEXT_LOG", log, sizeof log) == 0) return E_FAIL;
-  if (FILE* file = std::fopen(log, "a")) {
+  if (FILE* file = std::fopen(log, "ab")) {
     std::fputs("DllUnregisterServer\n", file);
     std::fclose(file);
   }
