@@ -4,7 +4,10 @@
 
 #include "utility/res/resource.h"
 #include "utility/ui/about_dlg.h"
+#include "utility/ui/copy_page.h"
 #include "utility/ui/main_menu_page.h"
+#include "utility/ui/print_page.h"
+#include "utility/ui/scan_page.h"
 
 namespace {
 constexpr int kSmallIcon = 16;
@@ -37,7 +40,12 @@ CSettingsPage* CSettingsDlg::MakePage(int slot) {
   switch (slot) {
     case kMainMenu:
       return new CMainMenuPage;
-
+    case kPrint:
+      return new CPrintPage;
+    case kCopy:
+      return new CCopyPage;
+    case kScan:
+      return new CScanPage;
     default:
       return nullptr;
   }

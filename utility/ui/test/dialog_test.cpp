@@ -126,21 +126,25 @@ TEST_F(SettingsDialogTest, ButtonPicturesFollowTheStateAndThePageKeepsItsColours
   EnableWindow(Item(IDC_SCAN_BUTTON), TRUE);
 }
 
-TEST_F(SettingsDialogTest, PagesNotInTheProgramShowNothingAndOkGoesBack) {
-  // "copy": its page is not part of this build, so the bar goes and OK shows.
+TEST_F(SettingsDialogTest, ButtonsLeadToTheirPagesAndOkGoesBack) {
   SendMessageA(bar_->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_COPY_BUTTON, BN_CLICKED), (LPARAM)Item(IDC_COPY_BUTTON));
   EXPECT_FALSE(IsWindowVisible(bar_->m_hWnd));
   EXPECT_TRUE(IsWindowVisible(OkButton()));
-  EXPECT_EQ(dialog_.currentPage(), CSettingsDlg::kMainMenu);
+  EXPECT_EQ(dialog_.currentPage(), CSettingsDlg::kCopy);
+  ASSERT_NE(dialog_.page(CSettingsDlg::kCopy), nullptr);
+  EXPECT_TRUE(IsWindowVisible(dialog_.page(CSettingsDlg::kCopy)->m_hWnd));
   EXPECT_EQ(dialog_.returnPage(), CSettingsDlg::kMainMenu);
 
   SendMessageA(dialog_.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_OK_BUTTON, BN_CLICKED), (LPARAM)OkButton());
   EXPECT_TRUE(IsWindowVisible(bar_->m_hWnd));
+  EXPECT_FALSE(IsWindowVisible(dialog_.page(CSettingsDlg::kCopy)->m_hWnd));
   EXPECT_FALSE(IsWindowVisible(OkButton()));
 
+  // An index outside the list only hides the page shown; the current index stays.
   for (int outside : {-1, CSettingsDlg::kFaxForm + 1, CSettingsDlg::kMaxPages}) {
     dialog_.SelectPage(outside);
     EXPECT_FALSE(IsWindowVisible(bar_->m_hWnd)) << outside;
+    EXPECT_TRUE(IsWindowVisible(OkButton())) << outside;
     EXPECT_EQ(dialog_.currentPage(), CSettingsDlg::kMainMenu) << outside;
     dialog_.SelectPage(CSettingsDlg::kMainMenu);
   }
