@@ -35,7 +35,7 @@ class SettingsDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetCursorPos(1000, 740);  // no window of the test lies there
-    device_.Reset();
+    uitest::ResetDevice(device_);
     ASSERT_TRUE(dialog_.Create(IDD_SETTINGS));
     dialog_.ShowWindow(SW_SHOW);
     uitest::Pump();

@@ -56,7 +56,7 @@ class PagesTest : public ::testing::Test {
   static void SetUpTestSuite() { AfxSetMessageBoxHandler(RecordBox); }
   void SetUp() override {
     SetCursorPos(1000, 740);
-    device_.Reset();
+    uitest::ResetDevice(device_);
     SHDeleteKeyA(HKEY_LOCAL_MACHINE, CSettingsKey::GetKeyPath().c_str());
     g_boxes.clear();
     ASSERT_TRUE(dialog_.Create(IDD_SETTINGS));

@@ -10,7 +10,9 @@
 
 #include "common/testing/patience.h"
 #include "common/testing/window_capture.h"
+#include "device/core/sim_device.h"
 #include "platform/classlib/classlib.h"
+#include "utility/ui/ui_services.h"
 
 namespace uitest {
 
@@ -33,6 +35,15 @@ inline bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs = 5000
 }
 inline void Pump() {
   PumpUntil([] { return true; }, 0);
+}
+
+// The device as from the factory. The program's services object lives
+// across tests: its poller stops and its channel closes first, so no handle
+// of the old device is reused.
+inline void ResetDevice(simdevice::Device& device) {
+  utility::TheServices().SuspendEvents(true);
+  utility::TheServices().port().Close();
+  device.Reset();
 }
 
 inline std::string Text(HWND window) {
