@@ -5,6 +5,7 @@
 #include "platform/classlib/classlib_api.h"
 #include "platform/classlib/object.h"
 #include "platform/classlib/text.h"
+#include "platform/classlib/archive.h"
 #include "platform/classlib/collections.h"
 #include "platform/classlib/msgmap.h"
 #include "platform/classlib/cmdtarget.h"
@@ -18,3 +19,4 @@
 #include "platform/classlib/dialog.h"
 #include "platform/classlib/propsheet.h"
 #include "platform/classlib/common_dialogs.h"
+#include "platform/classlib/rect_tracker.h"

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/classlib/archive.h"
 #include "platform/classlib/object.h"
 #include "platform/classlib/text.h"
 
@@ -173,6 +174,20 @@ class CList : public CObject {
     return Pos(n);
   }
 
+  // The count, then each element (SerializeElements); a load appends.
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) {
+      ar.WriteCount((DWORD)m_count);
+      for (Node* n = m_head; n; n = n->next) SerializeElements<TYPE>(ar, &n->data, 1);
+      return;
+    }
+    for (DWORD left = ar.ReadCount(); left && !ar.IsBroken(); --left) {
+      TYPE value{};
+      SerializeElements<TYPE>(ar, &value, 1);
+      if (!ar.IsBroken()) AddTail(value);
+    }
+  }
+
  private:
   static Node* N(POSITION p) { return reinterpret_cast<Node*>(p); }
   static POSITION Pos(Node* n) { return reinterpret_cast<POSITION>(n); }
@@ -181,7 +196,21 @@ class CList : public CObject {
   INT_PTR m_count = 0;
 };
 
-class CObList : public CList<CObject*, CObject*> {};
+// A list of objects goes as its count, then each object with its class.
+class CObList : public CList<CObject*, CObject*> {
+ public:
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) {
+      ar.WriteCount((DWORD)GetCount());
+      for (POSITION p = GetHeadPosition(); p;) ar.WriteObject(GetNext(p));
+      return;
+    }
+    for (DWORD left = ar.ReadCount(); left && !ar.IsBroken(); --left) {
+      CObject* object = ar.ReadObject(nullptr);
+      if (!ar.IsBroken()) AddTail(object);
+    }
+  }
+};
 class CPtrList : public CList<void*, void*> {};
 class CStringList : public CList<CString, LPCSTR> {};
 
@@ -274,6 +303,28 @@ class CMap : public CObject {
     }
     return nullptr;
   }
+  // The count, then each key and value (SerializeElements); a loaded key
+  // that exists takes the loaded value.
+  void Serialize(CArchive& ar) override {
+    if (ar.IsStoring()) {
+      ar.WriteCount((DWORD)m_count);
+      for (Assoc* head : m_buckets) {
+        for (Assoc* a = head; a; a = a->next) {
+          SerializeElements<KEY>(ar, &a->key, 1);
+          SerializeElements<VALUE>(ar, &a->value, 1);
+        }
+      }
+      return;
+    }
+    for (DWORD left = ar.ReadCount(); left && !ar.IsBroken(); --left) {
+      KEY key{};
+      VALUE value{};
+      SerializeElements<KEY>(ar, &key, 1);
+      SerializeElements<VALUE>(ar, &value, 1);
+      if (!ar.IsBroken()) (*this)[key] = value;
+    }
+  }
+
   void GetNextAssoc(POSITION& pos, KEY& rKey, VALUE& rValue) const {
     Assoc* a = reinterpret_cast<Assoc*>(pos);
     rKey = a->key;

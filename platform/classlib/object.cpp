@@ -1,6 +1,8 @@
 // Run-time class records: derivation by record or, across modules, by name.
 #include "platform/classlib/object.h"
 
+#include "platform/classlib/archive.h"
+
 #include <cstring>
 #include <new>
 
@@ -24,6 +26,10 @@ BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* pBaseClass) const {
 }
 
 CObject::~CObject() = default;
+
+void CObject::Serialize(CArchive&) {}
+
+AFX_CLASSINIT::AFX_CLASSINIT(CRuntimeClass* pNewClass) { AfxRegisterSerialClass(pNewClass); }
 
 CRuntimeClass* CObject::GetThisClass() {
   static CRuntimeClass record = {"CObject", (int)sizeof(CObject), 0xFFFF, nullptr, nullptr};

@@ -6,6 +6,8 @@
 
 #include "platform/classlib/classlib_api.h"
 
+class CArchive;
+
 struct CLASSLIB_API CRuntimeClass {
   LPCSTR m_lpszClassName;
   int m_nObjectSize;
@@ -24,6 +26,8 @@ class CLASSLIB_API CObject {
   virtual CRuntimeClass* GetRuntimeClass() const;
   BOOL IsKindOf(const CRuntimeClass* pClass) const;
   virtual void AssertValid() const {}
+  // Stores or loads the object's state; nothing for the root.
+  virtual void Serialize(CArchive& ar);
 
   static CRuntimeClass* GetThisClass();
 
@@ -63,6 +67,12 @@ class CLASSLIB_API CObject {
   CObject* class_name::CreateObject() { return new class_name; }             \
   K940_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, &class_name::CreateObject)
 
+// Registers a serialisable class, so an archive can find it by name.
+struct CLASSLIB_API AFX_CLASSINIT {
+  explicit AFX_CLASSINIT(CRuntimeClass* pNewClass);
+};
+
 #define IMPLEMENT_SERIAL(class_name, base_class_name, schema)                 \
   CObject* class_name::CreateObject() { return new class_name; }             \
-  K940_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, schema, &class_name::CreateObject)
+  K940_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, schema, &class_name::CreateObject) \
+  static const AFX_CLASSINIT k940_init_##class_name(RUNTIME_CLASS(class_name));

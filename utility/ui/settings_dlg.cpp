@@ -5,6 +5,7 @@
 #include "utility/res/resource.h"
 #include "utility/ui/about_dlg.h"
 #include "utility/ui/copy_page.h"
+#include "utility/ui/fax_form_page.h"
 #include "utility/ui/main_menu_page.h"
 #include "utility/ui/print_page.h"
 #include "utility/ui/scan_page.h"
@@ -46,6 +47,8 @@ CSettingsPage* CSettingsDlg::MakePage(int slot) {
       return new CCopyPage;
     case kScan:
       return new CScanPage;
+    case kFaxForm:
+      return new CFaxFormPage;
     default:
       return nullptr;
   }
