@@ -5,6 +5,9 @@
 #include "utility/res/resource.h"
 #include "utility/ui/about_dlg.h"
 #include "utility/ui/copy_page.h"
+#include "utility/ui/fax_advanced_page.h"
+#include "utility/ui/fax_page.h"
+#include "utility/ui/speed_dial_page.h"
 #include "utility/ui/fax_form_page.h"
 #include "utility/ui/main_menu_page.h"
 #include "utility/ui/print_page.h"
@@ -43,6 +46,12 @@ CSettingsPage* CSettingsDlg::MakePage(int slot) {
       return new CMainMenuPage;
     case kPrint:
       return new CPrintPage;
+    case kFax:
+      return new CFaxPage;
+    case kFaxAdvanced:
+      return new CFaxAdvancedPage;
+    case kSpeedDial:
+      return new CSpeedDialPage;
     case kCopy:
       return new CCopyPage;
     case kScan:
