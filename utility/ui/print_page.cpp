@@ -3,6 +3,11 @@
 
 #include "utility/res/resource.h"
 #include "utility/ui/settings_dlg.h"
+#include "utility/ui/ui_services.h"
+
+BEGIN_MESSAGE_MAP(CPrintPage, CSettingsPage)
+  ON_BN_CLICKED(IDC_PROPERTIES_BUTTON, OnProperties)
+END_MESSAGE_MAP()
 
 CPrintPage::CPrintPage() : CSettingsPage(IDD_PRINT_PAGE) {}
 
@@ -22,3 +27,7 @@ BOOL CPrintPage::OnInitDialog() {
   m_description.SetWindowText(description);
   return TRUE;
 }
+
+// The document properties of the suite's printer (no owner: the program's
+// main window; no name: the suite's printer).
+void CPrintPage::OnProperties() { utility::TheServices().ShowPrinterProperties(nullptr, ""); }

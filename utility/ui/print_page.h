@@ -13,6 +13,9 @@ class CPrintPage : public CSettingsPage {
   void DoDataExchange(CDataExchange* pDX) override;
 
  protected:
+  afx_msg void OnProperties();
+  DECLARE_MESSAGE_MAP()
+
   CHyperLink m_title;
   CStatic m_description;
   CHoverButton m_properties;
