@@ -1,0 +1,167 @@
+#include "outside/imagefile/image_encode.h"
+
+#include <objbase.h>
+#include <wincodec.h>
+
+#include <cstring>
+
+namespace {
+
+template <typename T>
+void Put(std::vector<BYTE>* out, size_t at, T value) {
+  std::memcpy(out->data() + at, &value, sizeof value);
+}
+
+template <typename T>
+struct ComPtr {
+  T* p = nullptr;
+  ~ComPtr() {
+    if (p) p->Release();
+  }
+  T** operator&() { return &p; }
+  T* operator->() const { return p; }
+};
+
+// One row as the encoder takes it: 24 bits as blue, green, red; palette
+// images expanded to colour for JPEG, which has no palette.
+void WicRow(const HeldImage& image, DWORD y, bool expandPalette, std::vector<BYTE>* row) {
+  const BYTE* in = image.pixels.data() + static_cast<size_t>(y) * image.rowBytes;
+  if (image.bits == 24 || (expandPalette && image.kind == kImagePixelPalette)) {
+    row->resize(static_cast<size_t>(image.width) * 3);
+    for (DWORD x = 0; x < image.width; ++x) {
+      BYTE r, g, b;
+      if (image.bits == 24) {
+        r = in[3 * x], g = in[3 * x + 1], b = in[3 * x + 2];
+      } else {
+        const RGBQUAD& c = image.colours[in[x] < image.colours.size() ? in[x] : 0];
+        r = c.rgbRed, g = c.rgbGreen, b = c.rgbBlue;
+      }
+      (*row)[3 * x] = b;
+      (*row)[3 * x + 1] = g;
+      (*row)[3 * x + 2] = r;
+    }
+  } else if (expandPalette && image.bits == 1) {
+    row->resize(image.width);
+    for (DWORD x = 0; x < image.width; ++x) {
+      int bit = (in[x / 8] >> (7 - x % 8)) & 1;
+      (*row)[x] = image.colours.size() > 1 ? image.colours[bit].rgbGreen : static_cast<BYTE>(bit ? 255 : 0);
+    }
+  } else {
+    row->assign(in, in + image.rowBytes);
+  }
+}
+
+}  // namespace
+
+bool EncodeBmp(const HeldImage& image, std::vector<BYTE>* out) {
+  const DWORD colours = image.bits <= 8 ? static_cast<DWORD>(image.colours.size()) : 0;
+  const DWORD padded = (image.width * image.bits + 31) / 32 * 4;
+  const DWORD offset = 14 + 40 + 4 * colours;
+  const uint64_t total = offset + uint64_t{padded} * image.height;
+  if (total > 0x7FFFFFFF) return false;
+  out->assign(static_cast<size_t>(total), 0);
+  (*out)[0] = 'B';
+  (*out)[1] = 'M';
+  Put(out, 2, static_cast<DWORD>(total));
+  Put(out, 10, offset);
+  const LONG perMetre[2] = {static_cast<LONG>(image.xDpi * 39.370078740157 + 0.5),
+                            static_cast<LONG>(image.yDpi * 39.370078740157 + 0.5)};
+  BITMAPINFOHEADER h{40, static_cast<LONG>(image.width), static_cast<LONG>(image.height), 1, image.bits, BI_RGB,
+                     padded * image.height, perMetre[0], perMetre[1], colours, colours};
+  Put(out, 14, h);
+  if (colours) std::memcpy(out->data() + 54, image.colours.data(), 4 * colours);
+  for (DWORD y = 0; y < image.height; ++y) {
+    const BYTE* in = image.pixels.data() + static_cast<size_t>(y) * image.rowBytes;
+    BYTE* row = out->data() + offset + static_cast<size_t>(image.height - 1 - y) * padded;
+    if (image.bits == 24) {
+      for (DWORD x = 0; x < image.width; ++x) {
+        row[3 * x] = in[3 * x + 2];
+        row[3 * x + 1] = in[3 * x + 1];
+        row[3 * x + 2] = in[3 * x];
+      }
+    } else {
+      std::memcpy(row, in, image.rowBytes);
+    }
+  }
+  return true;
+}
+
+bool EncodeWithWic(const HeldImage& image, std::vector<BYTE>* out) {
+  const bool jpeg = image.format == kImageFileJpg;
+  const GUID container = jpeg ? GUID_ContainerFormatJpeg : GUID_ContainerFormatTiff;
+  // JPEG takes grey or colour only.
+  const bool expand = jpeg && image.bits != 24 && image.kind != kImagePixelGray;
+  WICPixelFormatGUID format;
+  if (image.bits == 24 || (expand && image.kind == kImagePixelPalette)) {
+    format = GUID_WICPixelFormat24bppBGR;
+  } else if (image.bits == 1 && !expand) {
+    format = GUID_WICPixelFormatBlackWhite;
+  } else if (image.kind == kImagePixelPalette) {
+    format = GUID_WICPixelFormat8bppIndexed;
+  } else {
+    format = GUID_WICPixelFormat8bppGray;
+  }
+  const WICPixelFormatGUID wanted = format;
+
+  HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  bool ok = false;
+  {
+    ComPtr<IWICImagingFactory> factory;
+    ComPtr<IStream> stream;
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    ComPtr<IPropertyBag2> options;
+    ComPtr<IWICPalette> palette;
+    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                  reinterpret_cast<void**>(&factory));
+    if (SUCCEEDED(hr)) hr = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+    if (SUCCEEDED(hr)) hr = factory->CreateEncoder(container, nullptr, &encoder);
+    if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.p, WICBitmapEncoderNoCache);
+    if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(&frame, &options);
+    if (SUCCEEDED(hr) && jpeg && image.jpegOption >= 1 && image.jpegOption <= 5) {
+      static const float kQuality[5] = {0.95f, 0.85f, 0.75f, 0.6f, 0.45f};
+      PROPBAG2 name{};
+      name.pstrName = const_cast<LPOLESTR>(L"ImageQuality");
+      VARIANT value;
+      VariantInit(&value);
+      value.vt = VT_R4;
+      value.fltVal = kQuality[image.jpegOption - 1];
+      options->Write(1, &name, &value);
+    }
+    if (SUCCEEDED(hr)) hr = frame->Initialize(options.p);
+    if (SUCCEEDED(hr)) hr = frame->SetSize(image.width, image.height);
+    if (SUCCEEDED(hr)) hr = frame->SetResolution(image.xDpi, image.yDpi);
+    if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
+    if (SUCCEEDED(hr) && !IsEqualGUID(format, wanted)) hr = E_FAIL;  // the encoder would change the pixels
+    if (SUCCEEDED(hr) && IsEqualGUID(format, GUID_WICPixelFormat8bppIndexed)) {
+      std::vector<WICColor> colours;
+      for (const RGBQUAD& c : image.colours) {
+        colours.push_back(0xFF000000u | (c.rgbRed << 16) | (c.rgbGreen << 8) | c.rgbBlue);
+      }
+      hr = factory->CreatePalette(&palette);
+      if (SUCCEEDED(hr)) hr = palette->InitializeCustom(colours.data(), static_cast<UINT>(colours.size()));
+      if (SUCCEEDED(hr)) hr = frame->SetPalette(palette.p);
+    }
+    std::vector<BYTE> row;
+    for (DWORD y = 0; SUCCEEDED(hr) && y < image.height; ++y) {
+      WicRow(image, y, expand, &row);
+      hr = frame->WritePixels(1, static_cast<UINT>(row.size()), static_cast<UINT>(row.size()), row.data());
+    }
+    if (SUCCEEDED(hr)) hr = frame->Commit();
+    if (SUCCEEDED(hr)) hr = encoder->Commit();
+    HGLOBAL memory = nullptr;
+    if (SUCCEEDED(hr)) hr = GetHGlobalFromStream(stream.p, &memory);
+    STATSTG stat{};
+    if (SUCCEEDED(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
+    if (SUCCEEDED(hr)) {
+      const auto* bytes = static_cast<const BYTE*>(GlobalLock(memory));
+      if (bytes != nullptr) {
+        out->assign(bytes, bytes + stat.cbSize.QuadPart);
+        GlobalUnlock(memory);
+        ok = true;
+      }
+    }
+  }
+  if (init == S_OK || init == S_FALSE) CoUninitialize();
+  return ok;
+}
