@@ -36,15 +36,16 @@ std::string TempFile(const char* name) {
 struct Decoded {
   UINT width = 0, height = 0;
   double dpi = 0;
-  std::vector<BYTE> bgr;  // rows of width x 3
+  std::vector<BYTE> bgra;  // rows of width x 4
   Rgb At(UINT x, UINT y) const {
-    const BYTE* p = &bgr[(static_cast<size_t>(y) * width + x) * 3];
+    const BYTE* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
     return Rgb{p[2], p[1], p[0]};
   }
 };
 
-// The file's first frame as 24-bit blue, green, red; false when WIC cannot read it.
-bool Decode(const std::string& path, Decoded* out) {
+// The file's first frame as 32-bit blue, green, red, alpha (the form WIC
+// converts every pixel format to); the failure when WIC cannot read it.
+HRESULT DecodeFile(const std::string& path, Decoded* out) {
   IWICImagingFactory* factory = nullptr;
   IWICBitmapDecoder* decoder = nullptr;
   IWICBitmapFrameDecode* frame = nullptr;
@@ -60,16 +61,24 @@ bool Decode(const std::string& path, Decoded* out) {
   if (SUCCEEDED(hr)) hr = frame->GetSize(&out->width, &out->height);
   double dpiY = 0;
   if (SUCCEEDED(hr)) hr = frame->GetResolution(&out->dpi, &dpiY);
-  if (SUCCEEDED(hr)) hr = WICConvertBitmapSource(GUID_WICPixelFormat24bppBGR, frame, &converted);
+  if (SUCCEEDED(hr)) hr = WICConvertBitmapSource(GUID_WICPixelFormat32bppBGRA, frame, &converted);
   if (SUCCEEDED(hr)) {
-    out->bgr.resize(static_cast<size_t>(out->width) * out->height * 3);
-    hr = converted->CopyPixels(nullptr, out->width * 3, static_cast<UINT>(out->bgr.size()), out->bgr.data());
+    out->bgra.resize(static_cast<size_t>(out->width) * out->height * 4);
+    hr = converted->CopyPixels(nullptr, out->width * 4, static_cast<UINT>(out->bgra.size()), out->bgra.data());
   }
   if (converted) converted->Release();
   if (frame) frame->Release();
   if (decoder) decoder->Release();
   if (factory) factory->Release();
-  return SUCCEEDED(hr);
+  return hr;
+}
+
+testing::AssertionResult Decode(const std::string& path, Decoded* out) {
+  HRESULT hr = DecodeFile(path, out);
+  if (SUCCEEDED(hr)) return testing::AssertionSuccess();
+  char code[16];
+  snprintf(code, sizeof code, "%08lx", static_cast<unsigned long>(hr));
+  return testing::AssertionFailure() << "WIC could not read " << path << ": " << code;
 }
 
 LONGLONG FileLength(const std::string& path) {

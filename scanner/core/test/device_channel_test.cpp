@@ -28,14 +28,7 @@ using simdevice::ScanFault;
 using simdevice::ScanFaultKind;
 
 const std::string& DeviceFolder() {
-  static const std::string folder = [] {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    std::string f = std::string(temp) + "k940-scanner-channel-" + std::to_string(GetCurrentProcessId());
-    SetEnvironmentVariableA(simdevice::kDeviceDirVariable, f.c_str());
-    return f;
-  }();
-  return folder;
+  return scannertest::DeviceFolder("k940-scanner-channel", simdevice::kDeviceDirVariable);
 }
 
 struct Box {

@@ -12,6 +12,20 @@
 
 namespace scannertest {
 
+// A device folder of this test program's own under the temp folder, named
+// once and set for the simulated device (the scanner library stand-in finds
+// it through the environment).
+inline const std::string& DeviceFolder(const char* name, const char* variable) {
+  static const std::string folder = [&] {
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string f = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId());
+    SetEnvironmentVariableA(variable, f.c_str());
+    return f;
+  }();
+  return folder;
+}
+
 inline std::string ProgramFolder() {
   char path[MAX_PATH] = {};
   GetModuleFileNameA(nullptr, path, MAX_PATH);
