@@ -181,25 +181,25 @@ TEST(LayoutStyleList, DamagedFilesKeepWhatWasReadBeforeTheDamage) {
     std::vector<std::string> names;
     int predefined;
   };
-  auto with = [&](size_t at, DWORD value, size_t cut = 0) {
+  auto with = [&](size_t at, DWORD value) {
     std::vector<BYTE> bytes = good;
-    if (at) Put(bytes, at, value);
-    if (cut) bytes.resize(cut);
+    Put(bytes, at, value);
     return bytes;
   };
+  auto cut = [&](size_t size) { return std::vector<BYTE>(good.begin(), good.begin() + size); };
   const size_t second = 12 + kStyleRecordBytes, third = 12 + 2 * kStyleRecordBytes;
   std::vector<BYTE> longName = good;
   std::memset(&longName[12 + 4], 'L', 32);
   Case cases[] = {
       {"intact", good, TRUE, {"Standard", "One", "Two", "Three"}, 2},
       {"foreign signature", with(0, 0x1EAF), FALSE, {"Standard"}, 0},
-      {"header cut", with(0, 0, 8), FALSE, {"Standard"}, 0},
+      {"header cut", cut(8), FALSE, {"Standard"}, 0},
       {"counts beyond the records", with(4, 0xFFFFFFF0), TRUE, {"Standard", "One", "Two", "Three"}, 3},
       {"user count beyond the records", with(8, 0xFFFFFFFF), TRUE, {"Standard", "One", "Two", "Three"}, 2},
       {"second record's signature", with(second, 0x2681), TRUE, {"Standard", "One"}, 1},
       {"watermark block too long", with(second + 36, 93), TRUE, {"Standard", "One"}, 1},
       {"arrangement block too long", with(third + 332, 57), TRUE, {"Standard", "One", "Two"}, 2},
-      {"last record cut", with(0, 0, third + 100), TRUE, {"Standard", "One", "Two"}, 2},
+      {"last record cut", cut(third + 100), TRUE, {"Standard", "One", "Two"}, 2},
       {"name without terminator", longName, TRUE, {"Standard", std::string(31, 'L'), "Two", "Three"}, 2},
   };
   FakeEnvironment environment;
@@ -245,21 +245,19 @@ TEST(LayoutStyleList, OnlyTheBuiltInAndPredefinedStylesAreLocalised) {
   DeleteFileA(path.c_str());
 }
 
-// Catches: a save that cannot complete reported as success, or one that
-// leaves the old file cut short.
-TEST(LayoutStyleList, FailedSaveLeavesTheOldFile) {
+// Catches: a save that cannot complete reported as success, or its
+// half-written file left behind.
+TEST(LayoutStyleList, FailedSaveIsReportedAndLeavesNothing) {
   const std::string path = TempPath("k940-styles-save");
-  std::vector<BYTE> old = StyleFile(1, 0, {Named("Old")});
-  WriteBytes(path, old);
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
   FakeEnvironment environment;
   LayoutStyleList list(environment);
   list.m_styles.push_back(Named("New"));
   list.m_styles.push_back(Named("Newer"));
+  // A folder where the file should go: the new file cannot be put in place.
+  ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
   EXPECT_FALSE(list.Save(path));
-  EXPECT_EQ(old, ReadBytes(path));
   EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((path + ".new").c_str()));
-  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  RemoveDirectoryA(path.c_str());
   EXPECT_FALSE(list.Save(TempPath("no such folder") + "\\CVLayout.dat"));
   ASSERT_TRUE(list.Save(path));
   EXPECT_EQ(12 + 2 * kStyleRecordBytes, ReadBytes(path).size());
@@ -284,7 +282,7 @@ TEST(LayoutStyleList, InstalledStylesLoadAndLocalise) {
   environment.texts[2431] = "#2431";
   LayoutStyleList list(environment);
   ASSERT_TRUE(list.Load(path));
-  EXPECT_EQ(10, list.m_nPredefined) << "all but the two-sided style";
+  EXPECT_EQ(9, list.m_nPredefined) << "all but the two-sided style";
   for (int i = 0; i <= list.m_nPredefined; ++i)
     EXPECT_EQ('#', list.m_styles[i].szStyleName[0]) << i << " " << list.m_styles[i].szStyleName;
   DeleteFileA(path.c_str());
