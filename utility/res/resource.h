@@ -2,8 +2,16 @@
 // pictures, cursor, icon and the user interface's strings.
 #pragma once
 
-// Icon and cursor.
+// Icons, cursor and the tray menu.
 #define IDI_PROGRAM 128
+#define IDR_TRAY 129
+#define IDI_TRAY_CONNECTED 200
+#define IDI_TRAY_FRAME_FIRST 201
+#define IDI_TRAY_FRAME_LAST 238
+#define IDI_TRAY_NOT_CONNECTED 549
+#define IDM_TRAY_SETTINGS 3001
+#define IDM_TRAY_SHUTDOWN 3002
+#define IDM_TRAY_PROPERTIES 3004
 #define IDC_HAND_POINTER 519
 
 // Dialogs.
@@ -228,6 +236,7 @@
 #define IDS_PAPER_GLOSSY 5571
 #define IDS_PAPER_TRANSPARENT 5572
 #define IDS_FAX_FORM_EXPLANATION 5564
+#define IDS_MAIN_WINDOW_TITLE 5567
 #define IDS_FIRMWARE_PROMPT 5573
 #define IDS_SCAN_INSTRUCTIONS_FOLDER 5574
 #define IDS_SCAN_INSTRUCTIONS_EMAIL 5575

@@ -205,5 +205,33 @@ def main():
     write_icon_file('k940su.ico', images, 1)
 
 
+def tray_icon(frame=None, connected=True):
+    clear = (1, 2, 3)
+    ic = Canvas(16, 16, clear)
+    ic.rect(1, 6, 15, 13, (90, 92, 104))
+    ic.rect(2, 7, 14, 12, (168, 170, 182))
+    ic.rect(4, 2, 12, 7, (240, 240, 244))
+    if frame is not None:
+        # A sheet that moves through the device, a light that walks along it.
+        x = 2 + frame % 10
+        ic.rect(x, 9, x + 2, 11, (0, 160, 220) if frame % 3 == 0 else (220, 0, 140) if frame % 3 == 1 else (240, 210, 0))
+    elif connected:
+        ic.rect(10, 8, 13, 10, (60, 140, 90))
+    else:
+        for i in range(10):
+            ic.rect(3 + i, 3 + i, 5 + i, 5 + i, (200, 30, 30))
+            ic.rect(12 - i, 3 + i, 14 - i, 5 + i, (200, 30, 30))
+    return [(ic, clear)]
+
+
+def tray_icons():
+    # 200 connected, 201 to 238 the animation, 549 not connected.
+    write_icon_file('tray_connected.ico', tray_icon(), 1)
+    write_icon_file('tray_not_connected.ico', tray_icon(connected=False), 1)
+    for n in range(38):
+        write_icon_file('tray_frame_%02d.ico' % (n + 1), tray_icon(frame=n), 1)
+
+
 if __name__ == '__main__':
+    tray_icons()
     main()
