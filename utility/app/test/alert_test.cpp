@@ -222,21 +222,22 @@ TEST_F(AlertTest, TrayRecordAddsModifiesAndRemoves) {
     HICON icon;
     LPCSTR tip;
     BOOL result;
-    DWORD message;  // 0: no call
+    bool call;  // the shell is called
+    DWORD message;
     UINT flags;
   } steps[] = {
-      {a, nullptr, TRUE, NIM_ADD, NIF_ICON | NIF_TIP},
-      {b, nullptr, TRUE, NIM_MODIFY, NIF_ICON | NIF_TIP},
-      {nullptr, nullptr, TRUE, NIM_DELETE, NIF_TIP},
-      {nullptr, nullptr, TRUE, 0, 0},
-      {a, "", FALSE, NIM_ADD, NIF_ICON},
-      {a, nullptr, TRUE, NIM_ADD, NIF_ICON},
+      {a, nullptr, TRUE, true, NIM_ADD, NIF_ICON | NIF_TIP},
+      {b, nullptr, TRUE, true, NIM_MODIFY, NIF_ICON | NIF_TIP},
+      {nullptr, nullptr, TRUE, true, NIM_DELETE, NIF_TIP},
+      {nullptr, nullptr, TRUE, false, 0, 0},  // nothing to remove
+      {a, "", FALSE, true, NIM_ADD, NIF_ICON},
+      {a, nullptr, TRUE, true, NIM_ADD, NIF_ICON},  // the failed add left no icon
   };
   for (const Step& s : steps) {
     g_notify.clear();
     g_notifyResult = s.result;
     BOOL result = tray.SetIconAndTip(s.icon, s.tip);
-    if (!s.message) {
+    if (!s.call) {
       EXPECT_TRUE(result);
       EXPECT_TRUE(g_notify.empty());
       continue;
