@@ -126,32 +126,32 @@ TEST(ExchangeTest, LoadAndStoreEachControlKind) {
   dlg.DestroyWindow();
 }
 
-// Disabled: a refused integer is still written to its member (data exchange
-// stores before the range check), which this case does not expect; to be
-// settled with the library's data exchange.
-TEST(ExchangeTest, DISABLED_FailuresShowTheStandardTextAndFocusTheControl) {
+// The exchange stores a value and the range check after it refuses it, so a
+// number outside its range stays in the member (pages clamp it and write it
+// back); a text that is no number is never stored.
+TEST(ExchangeTest, FailuresShowTheStandardTextAndFocusTheControl) {
   struct Case {
     int id;
     const char* typed;
     const char* message;
+    int intAfter;  // m_int after the refusal
   };
   const Case cases[] = {
-      {IDC_TEXT, "thirteen char", "Please enter no more than 12 characters."},
-      {IDC_INT, "0", "Please enter an integer between 1 and 14."},
-      {IDC_INT, "15", "Please enter an integer between 1 and 14."},
-      {IDC_INT, "abc", "Please enter an integer."},
-      {IDC_INT, "3x", "Please enter an integer."},
-      {IDC_UINT, "-1", "Please enter an integer."},
-      {IDC_SHORT, "40000", "Please enter an integer."},
-      {IDC_DOUBLE, "many", "Please enter a number."},
-      {IDC_DOUBLE, "25.5", "Please enter a number between 0 and 25."},
+      {IDC_TEXT, "thirteen char", "Please enter no more than 12 characters.", 7},
+      {IDC_INT, "0", "Please enter an integer between 1 and 14.", 0},
+      {IDC_INT, "15", "Please enter an integer between 1 and 14.", 15},
+      {IDC_INT, "abc", "Please enter an integer.", 7},
+      {IDC_INT, "3x", "Please enter an integer.", 7},
+      {IDC_UINT, "-1", "Please enter an integer.", 7},
+      {IDC_SHORT, "40000", "Please enter an integer.", 7},
+      {IDC_DOUBLE, "many", "Please enter a number.", 7},
+      {IDC_DOUBLE, "25.5", "Please enter a number between 0 and 25.", 7},
   };
   AfxMessageBoxHandler previous = AfxSetMessageBoxHandler(&RecordBox);
   for (const auto& c : cases) {
     CExchangeDlg dlg;
     ASSERT_TRUE(dlg.Create(IDD_EXCHANGE));
     dlg.ShowWindow(SW_SHOW);
-    const int before = dlg.m_int;
     dlg.SetDlgItemText(c.id, c.typed);
     g_boxes.clear();
     EXPECT_FALSE(dlg.UpdateData(TRUE)) << c.typed;
@@ -164,9 +164,11 @@ TEST(ExchangeTest, DISABLED_FailuresShowTheStandardTextAndFocusTheControl) {
     ::SendMessageA(control, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
     EXPECT_EQ(start, 0u) << c.typed;
     EXPECT_EQ(end, strlen(c.typed)) << c.typed;
-    if (c.id == IDC_INT) {
-      EXPECT_EQ(dlg.m_int, before) << "a refused integer is not stored";
-    }
+    EXPECT_EQ(dlg.m_int, c.intAfter) << c.typed;
+    if (c.id == IDC_UINT) EXPECT_EQ(dlg.m_uint, 40000u);
+    if (c.id == IDC_SHORT) EXPECT_EQ(dlg.m_short, -12);
+    if (c.id == IDC_DOUBLE) EXPECT_DOUBLE_EQ(dlg.m_double, c.typed[0] == 'm' ? 2.5 : 25.5);
+    if (c.id == IDC_TEXT) EXPECT_STREQ(dlg.m_text, c.typed);
     dlg.DestroyWindow();
   }
   AfxSetMessageBoxHandler(previous);
