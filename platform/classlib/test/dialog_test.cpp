@@ -4,6 +4,7 @@
 // popup menu driven by the window test kit.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -164,11 +165,12 @@ TEST(ExchangeTest, FailuresShowTheStandardTextAndFocusTheControl) {
     ::SendMessageA(control, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
     EXPECT_EQ(start, 0u) << c.typed;
     EXPECT_EQ(end, strlen(c.typed)) << c.typed;
+    // Members as they stand after the refusal.
     EXPECT_EQ(dlg.m_int, c.intAfter) << c.typed;
-    if (c.id == IDC_UINT) EXPECT_EQ(dlg.m_uint, 40000u);
-    if (c.id == IDC_SHORT) EXPECT_EQ(dlg.m_short, -12);
-    if (c.id == IDC_DOUBLE) EXPECT_DOUBLE_EQ(dlg.m_double, c.typed[0] == 'm' ? 2.5 : 25.5);
-    if (c.id == IDC_TEXT) EXPECT_STREQ(dlg.m_text, c.typed);
+    EXPECT_EQ(dlg.m_uint, 40000u) << c.typed;
+    EXPECT_EQ(dlg.m_short, -12) << c.typed;
+    EXPECT_DOUBLE_EQ(dlg.m_double, strcmp(c.typed, "25.5") == 0 ? 25.5 : 2.5) << c.typed;
+    EXPECT_STREQ(dlg.m_text, c.id == IDC_TEXT ? c.typed : "hello") << c.typed;
     dlg.DestroyWindow();
   }
   AfxSetMessageBoxHandler(previous);
@@ -318,7 +320,10 @@ TEST(CommonDialogTest, FileFontAndColourDialogsDrivenByTheKit) {
     wkit::ClosedDialog closed;
     INT_PTR result;
     {
-      wkit::Driver driver([&] { closed = wkit::CloseFileDialog(self, path.c_str()); });
+      wkit::ModalDriver driver([&] {
+        closed = wkit::CloseFileDialog(self, path.c_str());
+        return closed.gone;
+      });
       result = save.DoModal();
     }
     EXPECT_TRUE(closed.found);
@@ -330,7 +335,7 @@ TEST(CommonDialogTest, FileFontAndColourDialogsDrivenByTheKit) {
     CFileDialog open(TRUE);
     INT_PTR result;
     {
-      wkit::Driver driver([&] { wkit::CloseFileDialog(self, nullptr); });
+      wkit::ModalDriver driver([&] { return wkit::CloseFileDialog(self, nullptr).gone; });
       result = open.DoModal();
     }
     EXPECT_EQ(result, IDCANCEL);
@@ -343,7 +348,10 @@ TEST(CommonDialogTest, FileFontAndColourDialogsDrivenByTheKit) {
     wkit::ClosedDialog closed;
     INT_PTR result;
     {
-      wkit::Driver driver([&] { closed = wkit::CloseDialog(self, "Font", IDOK); });
+      wkit::ModalDriver driver([&] {
+        closed = wkit::CloseDialog(self, "Font", IDOK);
+        return closed.gone;
+      });
       result = font.DoModal();
     }
     EXPECT_TRUE(closed.found);
@@ -354,7 +362,7 @@ TEST(CommonDialogTest, FileFontAndColourDialogsDrivenByTheKit) {
     CColorDialog colour(RGB(10, 20, 30));
     INT_PTR result;
     {
-      wkit::Driver driver([&] { wkit::CloseDialog(self, "Color", IDOK); });
+      wkit::ModalDriver driver([&] { return wkit::CloseDialog(self, "Color", IDOK).gone; });
       result = colour.DoModal();
     }
     EXPECT_EQ(result, IDOK);
@@ -373,7 +381,8 @@ TEST(PopupMenuTest, KeysChooseAnItemAndEndMenuChoosesNone) {
   menu.AppendMenu(MF_STRING, 72, "Second");
   BOOL chosen;
   {
-    wkit::Driver driver([&] { wkit::DriveMenu(GetCurrentProcessId(), owner.m_hWnd, {VK_DOWN, VK_DOWN, VK_RETURN}); });
+    wkit::ModalDriver driver(
+        [&] { return wkit::DriveMenu(GetCurrentProcessId(), owner.m_hWnd, {VK_DOWN, VK_DOWN, VK_RETURN}); });
     chosen = menu.TrackPopupMenu(TPM_RETURNCMD | TPM_LEFTALIGN, 20, 20, &owner);
   }
   EXPECT_EQ(chosen, 72);

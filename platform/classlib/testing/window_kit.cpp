@@ -108,7 +108,7 @@ ClosedDialog CloseMessageBox(DWORD processId, int button, DWORD deadlineMs) {
   result.caption = WindowText(box);
   result.text = MessageText(box);
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
-  WaitForWindowGone(box, deadlineMs);
+  result.gone = WaitForWindowGone(box, deadlineMs);
   return result;
 }
 
@@ -132,7 +132,7 @@ ClosedDialog CloseFileDialog(DWORD processId, const char* fileName, DWORD deadli
   } else {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));
   }
-  WaitForWindowGone(dialog, deadlineMs);
+  result.gone = WaitForWindowGone(dialog, deadlineMs);
   return result;
 }
 
@@ -143,7 +143,7 @@ ClosedDialog CloseDialog(DWORD processId, const char* caption, int button, DWORD
   result.found = true;
   result.caption = WindowText(dialog);
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
-  WaitForWindowGone(dialog, deadlineMs);
+  result.gone = WaitForWindowGone(dialog, deadlineMs);
   return result;
 }
 
@@ -161,6 +161,36 @@ void CALLBACK EndMenuTimer(HWND, UINT, UINT_PTR id, DWORD) {
 }  // namespace
 
 void EndMenuAfter(UINT ms) { SetTimer(nullptr, 0, ms, &EndMenuTimer); }
+
+namespace {
+// Cancels every dialog and menu of the process that is up now.
+void CancelModalWindows(DWORD processId) {
+  for (const char* className : {"#32768", "#32770"}) {
+    HWND window = WaitForWindow(processId, nullptr, className, 0);
+    if (!window) continue;
+    PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessageA(window, WM_KEYUP, VK_ESCAPE, 0xC0000001);
+    if (className[3] == '7' && className[4] == '0') {
+      PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+  }
+}
+}  // namespace
+
+ModalDriver::ModalDriver(std::function<bool()> work)
+    : m_thread([this, work = std::move(work)] {
+        if (work()) return;
+        while (!m_done) {
+          CancelModalWindows(GetCurrentProcessId());
+          Sleep(200);
+        }
+      }) {}
+
+ModalDriver::~ModalDriver() {
+  m_done = true;
+  m_thread.join();
+}
 
 // Windows on threads of their own.
 

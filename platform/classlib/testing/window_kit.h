@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -37,6 +38,7 @@ struct ClosedDialog {
   bool found = false;
   std::string caption;
   std::string text;  // a message box's message
+  bool gone = false;  // it closed before the deadline
 };
 // Closes the next message box of the process with the given button.
 ClosedDialog CloseMessageBox(DWORD processId, int button, DWORD deadlineMs = kDeadlineMs);
@@ -57,6 +59,20 @@ class Driver {
   ~Driver() { m_thread.join(); }
 
  private:
+  std::thread m_thread;
+};
+
+// Like Driver, for a step that ends a modal box or menu the test's thread is
+// in: when the step reports failure (false), the driver keeps cancelling the
+// process's dialogs and menus until the scope ends, so the test's modal call
+// returns and the failure shows as a failed check instead of a hang.
+class ModalDriver {
+ public:
+  explicit ModalDriver(std::function<bool()> work);
+  ~ModalDriver();
+
+ private:
+  std::atomic<bool> m_done{false};
   std::thread m_thread;
 };
 
