@@ -84,7 +84,8 @@ bool ClickButton(HWND dialog, int id) {
 
 bool SetControlText(HWND control, const char* text) {
   DWORD_PTR result = 0;
-  return SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &result) != 0;
+  return SendMessageTimeoutA(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, Patient(2000),
+                             &result) != 0;
 }
 
 bool SelectSheetPage(HWND sheet, int index) { return PostMessageA(sheet, PSM_SETCURSEL, index, 0); }
