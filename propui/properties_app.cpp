@@ -41,7 +41,13 @@ BOOL CPrinterPropertiesApp::InitInstance() {
   Enable3dControls();
 
   m_hUiResources = LoadLibraryA(kUiResources);
-  if (m_hUiResources) AfxSetResourceHandle(m_hUiResources);
+  if (m_hUiResources) {
+    AfxSetResourceHandle(m_hUiResources);
+    // A page makes its own library current while it is active; the program's
+    // texts (caption, status lines, tray menu) are still found after it.
+    AfxInitExtensionModule(m_uiResourceModule, m_hUiResources);
+    m_pUiResourceLink = new CDynLinkLibrary(m_uiResourceModule);
+  }
 
   CPropertiesCommandLineInfo commandLine(m_options);
   ParseCommandLine(commandLine);
@@ -66,6 +72,8 @@ BOOL CPrinterPropertiesApp::InitInstance() {
 
 int CPrinterPropertiesApp::ExitInstance() {
   if (m_hUiResources) {
+    delete m_pUiResourceLink;
+    m_pUiResourceLink = nullptr;
     AfxSetResourceHandle(AfxGetInstanceHandle());
     FreeLibrary(m_hUiResources);
     m_hUiResources = nullptr;

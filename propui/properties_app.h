@@ -44,6 +44,10 @@ class CPrinterPropertiesApp : public CWinApp, public CPropertiesHost {
   CPrinterPropertySheet* m_pSheet = nullptr;
   char m_szHelpPath[MAX_PATH] = "";
   HMODULE m_hUiResources = nullptr;
+  // CVTSYUI.RDL in the library's resource search, so the program's own
+  // texts and menus are found while a page's resources are current.
+  AFX_EXTENSION_MODULE m_uiResourceModule = {};
+  CDynLinkLibrary* m_pUiResourceLink = nullptr;
 
  private:
   // Steps 1 to 7 of a sheet road: FALSE (after the message) when no page came.
