@@ -144,13 +144,45 @@ BOOL CPrinterPropertiesApp::CreateModelessSheet() {
 }
 
 void CPrinterPropertiesApp::ShowFullSheet() {
-  if (!m_pSheet && !CreateModelessSheet()) return;
+  if (m_pSheet && !m_pSheet->m_hWnd) {
+    delete m_pSheet;  // its OK or Cancel ended it
+    m_pSheet = nullptr;
+  }
+  if (!m_pSheet && !CreateModelessSheet()) {
+    ModelessSheetEnded();
+    return;
+  }
   m_pSheet->ShowWindow(SW_SHOW);
   m_pSheet->SetForegroundWindow();
 }
 
-// The small status window is not built yet: the road ends at once.
-void CPrinterPropertiesApp::RunStatusOnly() {}
+void CPrinterPropertiesApp::ModelessSheetEnded() {
+  if (m_pStatusDlg && m_pStatusDlg->m_hWnd && !m_bEndingStatusRoad) m_pStatusDlg->HideToTray(FALSE);
+}
+
+void CPrinterPropertiesApp::HideStatusToTray(BOOL hide) {
+  if (m_pStatusDlg && m_pStatusDlg->m_hWnd) m_pStatusDlg->HideToTray(hide);
+}
+
+void CPrinterPropertiesApp::EndStatusWindow() {
+  if (m_pStatusDlg && m_pStatusDlg->m_hWnd) m_pStatusDlg->EndDialog(IDOK);
+}
+
+void CPrinterPropertiesApp::RunStatusOnly() {
+  if (!m_options.strDevModeFile.IsEmpty()) ReadDevModeFile(&m_workingDevMode, m_options.strDevModeFile);
+  const CString title = DeviceNameOrModel(m_workingDevMode);
+  m_pStatusDlg = new CSmallStatusDlg(title, nullptr, this);
+  m_pMainWnd = m_pStatusDlg;
+  m_pStatusDlg->m_strPrinterName = m_options.strPrinterName.IsEmpty() ? title : m_options.strPrinterName;
+  m_pStatusDlg->DoModal();
+  PublishCloseTarget(nullptr);
+  m_bEndingStatusRoad = TRUE;
+  delete m_pSheet;
+  m_pSheet = nullptr;
+  m_pMainWnd = nullptr;
+  delete m_pStatusDlg;
+  m_pStatusDlg = nullptr;
+}
 
 BOOL CPrinterPropertiesApp::ApplyChanges() {
   if (!m_pSheet) return FALSE;

@@ -8,6 +8,7 @@
 
 #include "propui/command_line.h"
 #include "propui/property_sheet.h"
+#include "propui/small_status.h"
 
 // Sent to the caller's window: wParam 3 OK, 4 Apply, 5 Cancel.
 constexpr UINT WM_PROPERTIES_RESULT = WM_USER + 113;
@@ -23,7 +24,6 @@ class CPrinterPropertiesApp : public CWinApp, public CPropertiesHost {
 
   void RunPropertySheet();
   BOOL CreateModelessSheet();
-  void ShowFullSheet();
   void RunStatusOnly();
 
   // CPropertiesHost
@@ -33,8 +33,12 @@ class CPrinterPropertiesApp : public CWinApp, public CPropertiesHost {
   BOOL DisableControls() override { return m_options.bDisableControls; }
   HINSTANCE UiResources() override { return m_hUiResources ? m_hUiResources : AfxGetInstanceHandle(); }
   BOOL ApplyChanges() override;
-  void HideStatusToTray(BOOL) override {}
-  void EndStatusWindow() override {}
+  void HideStatusToTray(BOOL hide) override;
+  void EndStatusWindow() override;
+  // A sheet whose window has gone is replaced by a new one.
+  void ShowFullSheet() override;
+  // The status window comes back, so the program never stays unreachable.
+  void ModelessSheetEnded() override;
 
   // A close request that came before the window was named is delivered now.
   void PublishCloseTarget(HWND window) override;
@@ -42,6 +46,7 @@ class CPrinterPropertiesApp : public CWinApp, public CPropertiesHost {
   EXTDEVMODE m_workingDevMode;
   PropertiesOptions m_options;
   CPrinterPropertySheet* m_pSheet = nullptr;
+  CSmallStatusDlg* m_pStatusDlg = nullptr;
   char m_szHelpPath[MAX_PATH] = "";
   HMODULE m_hUiResources = nullptr;
   // CVTSYUI.RDL in the library's resource search, so the program's own
@@ -58,4 +63,5 @@ class CPrinterPropertiesApp : public CWinApp, public CPropertiesHost {
 
   std::atomic<HWND> m_hCloseTarget{nullptr};
   std::atomic<bool> m_bCloseRequested{false};
+  BOOL m_bEndingStatusRoad = FALSE;
 };

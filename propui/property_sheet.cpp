@@ -53,6 +53,7 @@ BEGIN_MESSAGE_MAP(CPrinterPropertySheet, CPropertySheet)
   ON_COMMAND(ID_APPLY_NOW, OnApplyNow)
   ON_WM_CLOSE()
   ON_MESSAGE(WM_CLOSE_UI_REQUEST, OnCloseUiRequest)
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CPrinterPropertySheet::CPrinterPropertySheet(CPropertiesHost* host)
@@ -193,6 +194,11 @@ BOOL CPrinterPropertySheet::OnInitDialog() {
   MakeTopmostLikeOwner();
   if (m_bModal && m_pHost) m_pHost->PublishCloseTarget(m_hWnd);
   return TRUE;
+}
+
+void CPrinterPropertySheet::OnDestroy() {
+  Default();
+  if (!m_bModal && m_pHost) m_pHost->ModelessSheetEnded();
 }
 
 LRESULT CPrinterPropertySheet::OnCloseUiRequest(WPARAM, LPARAM) {

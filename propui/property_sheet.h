@@ -28,6 +28,10 @@ class CPropertiesHost {
   virtual void EndStatusWindow() = 0;
   // The window the close event ends (null: none).
   virtual void PublishCloseTarget(HWND window) = 0;
+  // The status window's maximise: the full sheet, modeless.
+  virtual void ShowFullSheet() = 0;
+  // The modeless sheet's window is gone (its OK or Cancel ended it).
+  virtual void ModelessSheetEnded() = 0;
 };
 
 // Posted to the window named by PublishCloseTarget when the driver side asks
@@ -100,6 +104,7 @@ class CPrinterPropertySheet : public CPropertySheet {
   afx_msg void OnApplyNow();
   afx_msg void OnClose();
   afx_msg LRESULT OnCloseUiRequest(WPARAM, LPARAM);
+  afx_msg void OnDestroy();
 
  private:
   CPropertiesHost* m_pHost;

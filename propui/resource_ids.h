@@ -17,3 +17,13 @@
 #define IDS_ABOUT_TEXT_FIRST 2013  // 2013 to 2017, each a paragraph of the About text
 #define IDS_ABOUT_TEXT_LAST 2017
 
+// The small status window.
+#define IDS_STATUS_PAGE_FORMAT 2020  // "%u" page being printed, "%u" pages in all
+#define IDS_STATUS_READY 2058        // nothing to report
+#define IDD_SMALL_STATUS 2059
+#define IDM_STATUS_TRAY 2060         // the tray icon's identifier and its menu
+#define IDC_STATUS_TEXT 2061
+#define IDC_STATUS_PROGRESS 2063
+#define IDM_STATUS_SHOW 2064
+#define IDM_STATUS_CLOSE 2065
+#define IDI_STATUS 2066

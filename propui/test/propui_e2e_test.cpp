@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,6 +92,29 @@ class Receiver : public wkit::ThreadWindow {
   std::vector<Result> m_results;
 };
 
+struct FoundWindows {
+  DWORD pid;
+  std::string list;
+};
+
+BOOL CALLBACK AddWindowOf(HWND window, LPARAM param) {
+  auto* found = reinterpret_cast<FoundWindows*>(param);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  if (owner != found->pid) return TRUE;
+  char className[64] = "";
+  GetClassNameA(window, className, sizeof className);
+  found->list += "[" + std::string(className) + " \"" + wkit::WindowText(window) + "\"" +
+                 (IsWindowVisible(window) ? " visible" : " hidden") + "] ";
+  return TRUE;
+}
+
+std::string WindowsOf(DWORD processId) {
+  FoundWindows found{processId, ""};
+  EnumWindows(&AddWindowOf, reinterpret_cast<LPARAM>(&found));
+  return found.list.empty() ? "none" : found.list;
+}
+
 // One run of the program, ended (forcibly at worst) when it goes out of scope.
 class Program {
  public:
@@ -114,7 +138,12 @@ class Program {
   bool WaitEnded(DWORD deadlineMs = wkit::kDeadlineMs) const {
     return WaitForSingleObject(m_pi.hProcess, Patient(deadlineMs)) == WAIT_OBJECT_0;
   }
-  HWND WaitForSheet(const char* caption) const { return wkit::WaitForWindow(pid(), caption, "#32770"); }
+  // The sheet by its caption; when it does not come, what the program shows instead.
+  HWND WaitForSheet(const char* caption) const {
+    HWND sheet = wkit::WaitForWindow(pid(), caption, "#32770");
+    if (!sheet) ADD_FAILURE() << "no sheet \"" << caption << "\"; the program's windows: " << WindowsOf(pid());
+    return sheet;
+  }
 
  private:
   bool m_started = false;
@@ -134,6 +163,7 @@ class PropertiesProgramTest : public ::testing::Test {
     WriteDevMode(m_devMode, MakeDevMode(5));
   }
   void TearDown() override {
+    if (HasFailure()) std::cerr << "plug-in log:\n" << ReadText(m_log);
     SetEnvironmentVariableA("K940_PROPUI_LOG", nullptr);
     DeleteFileA(m_devMode.c_str());
   }
