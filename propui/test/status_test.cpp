@@ -352,7 +352,7 @@ TEST_F(StatusRoadTest, FullSheetAndBack) {
   HWND window = wkit::WaitForWindow(program.pid(), "Corvane K940", "#32770");
   ASSERT_NE(window, nullptr);
   PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-  HWND sheet = wkit::WaitForWindow(program.pid(), "Test Printer Properties", "#32770");
+  HWND sheet = wkit::WaitForWindow(program.pid(), "Test Printer Settings", "#32770");
   ASSERT_NE(sheet, nullptr);
   EXPECT_FALSE(IsWindowVisible(window));
 
@@ -367,7 +367,7 @@ TEST_F(StatusRoadTest, FullSheetAndBack) {
   EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; })) << "back after the sheet's OK";
 
   PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
-  HWND second = wkit::WaitForWindow(program.pid(), "Test Printer Properties", "#32770");
+  HWND second = wkit::WaitForWindow(program.pid(), "Test Printer Settings", "#32770");
   EXPECT_NE(second, nullptr) << "a new sheet";
   HANDLE event = CreateEventA(nullptr, FALSE, FALSE, "Global\\CVTSYCloseUI");
   ASSERT_NE(event, nullptr);
