@@ -326,18 +326,23 @@ TEST(CommonDialogTest, FileFontAndColourDialogsDrivenByTheKit) {
       });
       result = save.DoModal();
     }
-    EXPECT_TRUE(closed.found);
+    EXPECT_TRUE(closed.found && closed.gone) << "\"" << closed.caption << "\", name box \"" << closed.text << "\"";
     EXPECT_EQ(result, IDOK);
     EXPECT_STREQ(save.GetPathName(), path.c_str());
     EXPECT_STREQ(save.GetFileExt(), "txt");
   }
   {
     CFileDialog open(TRUE);
+    wkit::ClosedDialog closed;
     INT_PTR result;
     {
-      wkit::ModalDriver driver([&] { return wkit::CloseFileDialog(self, nullptr).gone; });
+      wkit::ModalDriver driver([&] {
+        closed = wkit::CloseFileDialog(self, nullptr);
+        return closed.gone;
+      });
       result = open.DoModal();
     }
+    EXPECT_TRUE(closed.found && closed.gone) << closed.caption;
     EXPECT_EQ(result, IDCANCEL);
   }
   {

@@ -73,7 +73,8 @@ bool WaitForWindowGone(HWND window, DWORD deadlineMs) {
 std::string WindowText(HWND window) {
   char text[1024] = {};
   DWORD_PTR length = 0;
-  SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &length);
+  SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, Patient(2000),
+                      &length);
   return text;
 }
 
@@ -113,22 +114,86 @@ ClosedDialog CloseMessageBox(DWORD processId, int button, DWORD deadlineMs) {
   return result;
 }
 
+namespace {
+constexpr int kNameCombo = 0x47C;  // the file name box of the explorer-style dialog
+constexpr int kNameEdit = 0x480;   // the old style's
+
+struct FileDialogSearch {
+  DWORD processId;
+  HWND found;
+};
+
+// The edit inside a combo box (the name box of newer file dialogs).
+BOOL CALLBACK VisitComboEdit(HWND hwnd, LPARAM lParam) {
+  char className[32] = {};
+  GetClassNameA(hwnd, className, sizeof className);
+  if (lstrcmpiA(className, "Edit") != 0) return TRUE;
+  char parentClass[32] = {};
+  GetClassNameA(GetParent(hwnd), parentClass, sizeof parentClass);
+  if (lstrcmpiA(parentClass, "ComboBox") != 0) return TRUE;
+  *reinterpret_cast<HWND*>(lParam) = hwnd;
+  return FALSE;
+}
+
+HWND FileNameBox(HWND dialog) {
+  if (HWND box = GetDlgItem(dialog, kNameCombo)) return box;
+  if (HWND box = GetDlgItem(dialog, kNameEdit)) return box;
+  HWND edit = nullptr;
+  EnumChildWindows(dialog, &VisitComboEdit, reinterpret_cast<LPARAM>(&edit));
+  return edit;
+}
+
+BOOL CALLBACK VisitFileDialog(HWND hwnd, LPARAM lParam) {
+  auto* s = reinterpret_cast<FileDialogSearch*>(lParam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  char className[16] = {};
+  GetClassNameA(hwnd, className, sizeof className);
+  if (pid != s->processId || !IsWindowVisible(hwnd) || lstrcmpA(className, "#32770") != 0) return TRUE;
+  if (!FileNameBox(hwnd)) return TRUE;
+  s->found = hwnd;
+  return FALSE;
+}
+
+// "class "caption" visible|hidden" for each top-level window of the process.
+BOOL CALLBACK ListWindow(HWND hwnd, LPARAM lParam) {
+  auto* s = reinterpret_cast<std::pair<DWORD, std::string>*>(lParam);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  if (pid != s->first) return TRUE;
+  char className[64] = {}, caption[128] = {};
+  GetClassNameA(hwnd, className, sizeof className);
+  GetWindowTextA(hwnd, caption, sizeof caption);
+  s->second += std::string("[") + className + " \"" + caption + "\"" + (IsWindowVisible(hwnd) ? " visible] " : " hidden] ");
+  return TRUE;
+}
+}  // namespace
+
+std::string ProcessWindows(DWORD processId) {
+  std::pair<DWORD, std::string> list{processId, ""};
+  EnumWindows(&ListWindow, reinterpret_cast<LPARAM>(&list));
+  return list.second;
+}
+
 ClosedDialog CloseFileDialog(DWORD processId, const char* fileName, DWORD deadlineMs) {
   ClosedDialog result;
-  constexpr int kNameCombo = 0x47C;  // the file name box of the explorer-style dialog
-  constexpr int kNameEdit = 0x480;   // the old style's
-  HWND dialog = nullptr;
+  // The file dialog among the process's dialogs: the one with a name box.
+  FileDialogSearch search{processId, nullptr};
   Poll(deadlineMs, [&] {
-    dialog = WaitForWindow(processId, nullptr, "#32770", 0);
-    return dialog && (GetDlgItem(dialog, kNameCombo) || GetDlgItem(dialog, kNameEdit));
+    EnumWindows(&VisitFileDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found != nullptr;
   });
-  if (!dialog) return result;
+  HWND dialog = search.found;
+  if (!dialog) {
+    result.caption = "none among " + ProcessWindows(processId);
+    return result;
+  }
   result.found = true;
   result.caption = WindowText(dialog);
   if (fileName) {
-    HWND name = GetDlgItem(dialog, kNameCombo);
-    if (!name) name = GetDlgItem(dialog, kNameEdit);
+    HWND name = FileNameBox(dialog);
     SetControlText(name, fileName);
+    result.text = WindowText(name);  // what the dialog will read
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
   } else {
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDCANCEL)));

@@ -37,11 +37,13 @@ void PostKeys(HWND target, std::initializer_list<WORD> keys);  // key down and u
 struct ClosedDialog {
   bool found = false;
   std::string caption;
-  std::string text;  // a message box's message
+  std::string text;  // a message box's message; a file dialog's name box once typed in
   bool gone = false;  // it closed before the deadline
 };
 // Closes the next message box of the process with the given button.
 ClosedDialog CloseMessageBox(DWORD processId, int button, DWORD deadlineMs = kDeadlineMs);
+// "[class "caption" visible] ..." for the process's top-level windows (for failure messages).
+std::string ProcessWindows(DWORD processId);
 // Closes the next file dialog: with a file name typed and OK, or Cancel for nullptr.
 ClosedDialog CloseFileDialog(DWORD processId, const char* fileName, DWORD deadlineMs = kDeadlineMs);
 // Closes the next dialog of the process with that caption by a button (font, colour).
