@@ -170,7 +170,10 @@ class PropertiesProgramTest : public ::testing::Test {
   std::vector<std::string> Log() const {
     std::vector<std::string> lines;
     std::istringstream in(ReadText(m_log));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // written in text mode
+      lines.push_back(line);
+    }
     return lines;
   }
   std::string Hwnd(const Receiver& r) const { return " /HWND " + std::to_string((INT_PTR)r.hwnd()); }

@@ -1,6 +1,6 @@
 // The properties program's test plug-in: a page whose copies field (1 to 50)
-// is read from and written to the device mode, with a button that asks for a
-// help topic by command 100. It appends what the program makes it do to the
+// is read from the device mode and written back by the pages that were
+// shown, with a button that asks for a help topic by command 100. It appends what the program makes it do to the
 // file named by K940_PROPUI_LOG, one line each, so a test can read the order
 // back. Built with one page and with two.
 #include <cstdarg>
@@ -36,17 +36,19 @@ class CTestSettingsPage : public CExtPropPage {
 
   int m_index;
   int m_copies = 1;
+  bool m_bShown = false;
 
   void FillReadOnlyIds() override { m_readOnlyIds.Add(IDC_PT_VALUE); }
   BOOL ReadDevMode(EXTDEVMODE* devMode, CString printerName) override {
     Log("read %d %s", m_index, (LPCSTR)printerName);
-    if (devMode) m_copies = devMode->dmPublic.dmCopies;
+    if (devMode) m_copies = devMode->dmPublic.dmCopies > 0 ? devMode->dmPublic.dmCopies : 1;
     if (m_hWnd) UpdateData(FALSE);
     return TRUE;
   }
   BOOL WriteDevMode(EXTDEVMODE* devMode) override {
     Log("write %d%s", m_index, m_bApplying ? " applying" : "");
-    if (devMode && m_index == 0) devMode->dmPublic.dmCopies = (short)m_copies;
+    // Only a page that was shown writes the copies (several pages share them).
+    if (devMode && m_bShown) devMode->dmPublic.dmCopies = (short)m_copies;
     return TRUE;
   }
   BOOL LoadDataFiles(CString directory) override {
@@ -63,6 +65,7 @@ class CTestSettingsPage : public CExtPropPage {
     DDV_MinMaxInt(pDX, m_copies, 1, 50);
   }
   BOOL OnSetActive() override {
+    m_bShown = true;
     OnPageActivate();
     return CExtPropPage::OnSetActive();
   }
