@@ -189,10 +189,17 @@ ClosedDialog CloseFileDialog(DWORD processId, const char* fileName, DWORD deadli
     return result;
   }
   result.found = true;
+  // Shown is not yet ready: the dialog sets its caption and clears the name
+  // box while it initialises, so the name is typed once that is over.
+  Poll(deadlineMs, [&] { return !WindowText(dialog).empty(); });
   result.caption = WindowText(dialog);
   if (fileName) {
     HWND name = FileNameBox(dialog);
-    SetControlText(name, fileName);
+    Poll(deadlineMs, [&] {
+      SetControlText(name, fileName);
+      Sleep(Patient(100));
+      return WindowText(name) == fileName;
+    });
     result.text = WindowText(name);  // what the dialog will read
     PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
   } else {
