@@ -348,6 +348,9 @@ TEST_F(StatusRoadTest, HiddenInTheTrayStopsPollingAndStaysHidden) {
 // after the sheet's OK ends it, the status window is back and a new sheet
 // can be opened.
 TEST_F(StatusRoadTest, FullSheetAndBack) {
+  // The program looks for the close event once, when it starts.
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, "Global\\CVTSYCloseUI");
+  ASSERT_NE(event, nullptr);
   StatusProgram program("/PRINTER \"Test Printer\" /EXTPAGE k940puitest.dll");
   HWND window = wkit::WaitForWindow(program.pid(), "Corvane K940", "#32770");
   ASSERT_NE(window, nullptr);
@@ -369,8 +372,6 @@ TEST_F(StatusRoadTest, FullSheetAndBack) {
   PostMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
   HWND second = wkit::WaitForWindow(program.pid(), "Test Printer Settings", "#32770");
   EXPECT_NE(second, nullptr) << "a new sheet";
-  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, "Global\\CVTSYCloseUI");
-  ASSERT_NE(event, nullptr);
   SetEvent(event);
   EXPECT_TRUE(program.WaitEnded()) << "the close event ends the road";
   CloseHandle(event);
