@@ -24,7 +24,7 @@ namespace {
 
 std::string Narrow(const std::wstring& text) { return spooler::Narrow(text.c_str()); }
 
-struct JobSpec {
+struct WantedJob {
   const wchar_t* document;
   DWORD status;
   DWORD total;
@@ -58,7 +58,7 @@ class StatusPrinter {
     RemoveCapturePort(portW_);
   }
   std::string name() const { return Narrow(name_); }
-  DWORD AddJob(const JobSpec& wanted) {
+  DWORD AddJob(const WantedJob& wanted) {
     spooler::JobRecord job;
     job.printer = name_;
     job.document = wanted.document;

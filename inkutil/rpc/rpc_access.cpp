@@ -75,8 +75,8 @@ RPC_STATUS RPC_ENTRY InkRpcSecurityCallback(RPC_IF_HANDLE, void* context) {
   return InkRpcClassifyCaller(context) == InkRpcCaller::Unknown ? RPC_S_ACCESS_DENIED : RPC_S_OK;
 }
 
-RPC_IF_HANDLE InkRpcCheckedInterface(RPC_IF_HANDLE interfaceSpec) {
-  auto* original = static_cast<const RPC_SERVER_INTERFACE*>(interfaceSpec);
+RPC_IF_HANDLE InkRpcCheckedInterface(RPC_IF_HANDLE rpcInterface) {
+  auto* original = static_cast<const RPC_SERVER_INTERFACE*>(rpcInterface);
   if (!original || !original->DispatchTable || original->DispatchTable->DispatchTableCount > kMaxOperations)
     return nullptr;
   std::lock_guard<std::mutex> hold(g_checkedLock);

@@ -25,12 +25,12 @@ InkRpcCaller InkRpcClassifyCaller(RPC_BINDING_HANDLE binding);
 RPC_STATUS InkRpcAccessFor(InkRpcCaller caller, unsigned opnum);
 
 // The security callback: admits a caller whose transport can be identified.
-RPC_STATUS RPC_ENTRY InkRpcSecurityCallback(RPC_IF_HANDLE interfaceSpec, void* context);
+RPC_STATUS RPC_ENTRY InkRpcSecurityCallback(RPC_IF_HANDLE rpcInterface, void* context);
 
-// The interface the run time is given for interfaceSpec: a copy whose
+// The interface the run time is given for rpcInterface: a copy whose
 // dispatch entries check the caller before the stub runs. One copy per
 // interface, kept for the life of the process.
-RPC_IF_HANDLE InkRpcCheckedInterface(RPC_IF_HANDLE interfaceSpec);
+RPC_IF_HANDLE InkRpcCheckedInterface(RPC_IF_HANDLE rpcInterface);
 
 // The server's table of open printer contexts: an InkRpcContext is a nonzero
 // number that names a record only while the record is in the table, so a

@@ -74,9 +74,9 @@ int FreeRpcBinding(RPC_BINDING_HANDLE* binding, unsigned char** stringBinding) {
   return RpcBindingFree(binding) == RPC_S_OK;
 }
 
-int RegisterRpcServer(RPC_IF_HANDLE interfaceSpec, const char* protocolSequence, unsigned maxCalls,
+int RegisterRpcServer(RPC_IF_HANDLE rpcInterface, const char* protocolSequence, unsigned maxCalls,
                       RPC_BINDING_VECTOR** bindings) {
-  RPC_IF_HANDLE served = InkRpcCheckedInterface(interfaceSpec);
+  RPC_IF_HANDLE served = InkRpcCheckedInterface(rpcInterface);
   if (!served) return 0;
   // Unauthenticated callers still reach the callback: anyone may read.
   if (RpcServerRegisterIfEx(served, nullptr, nullptr, RPC_IF_ALLOW_CALLBACKS_WITH_NO_AUTH, maxCalls,
@@ -109,8 +109,8 @@ int RegisterRpcServer(RPC_IF_HANDLE interfaceSpec, const char* protocolSequence,
   return 0;
 }
 
-int UnregisterRpcServer(RPC_IF_HANDLE interfaceSpec, RPC_BINDING_VECTOR** bindings) {
-  RPC_IF_HANDLE served = InkRpcCheckedInterface(interfaceSpec);
+int UnregisterRpcServer(RPC_IF_HANDLE rpcInterface, RPC_BINDING_VECTOR** bindings) {
+  RPC_IF_HANDLE served = InkRpcCheckedInterface(rpcInterface);
   if (bindings && *bindings) {
     RpcEpUnregister(served, *bindings, nullptr);
     RpcBindingVectorFree(bindings);

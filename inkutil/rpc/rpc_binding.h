@@ -35,9 +35,9 @@ int FreeRpcBinding(RPC_BINDING_HANDLE* binding, unsigned char** stringBinding);
 // the machine lacks is skipped) and enters the endpoints in the endpoint
 // mapper under "TSY RPC Server". Nonzero on success, with the binding vector
 // kept in *bindings for UnregisterRpcServer.
-int RegisterRpcServer(RPC_IF_HANDLE interfaceSpec, const char* protocolSequence, unsigned maxCalls,
+int RegisterRpcServer(RPC_IF_HANDLE rpcInterface, const char* protocolSequence, unsigned maxCalls,
                       RPC_BINDING_VECTOR** bindings);
 
 // Removes the endpoints from the endpoint mapper, frees the vector and
 // unregisters every interface without waiting for calls. Returns 1.
-int UnregisterRpcServer(RPC_IF_HANDLE interfaceSpec, RPC_BINDING_VECTOR** bindings);
+int UnregisterRpcServer(RPC_IF_HANDLE rpcInterface, RPC_BINDING_VECTOR** bindings);

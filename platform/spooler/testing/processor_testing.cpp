@@ -47,19 +47,19 @@ bool WaitForJobEnd(const std::wstring& printer, DWORD jobId, DWORD ms, BOOL* pri
   return wait && wait(printer.c_str(), jobId, ms, printResult, lastError);
 }
 
-CapturePrinter CapturePrinters::Make(const CapturePrinterSpec& spec) {
+CapturePrinter CapturePrinters::Make(const CapturePrinterSetup& setup) {
   CapturePrinter p;
-  p.name = UniqueName(spec.namePrefix);
-  p.port = UniqueName(spec.portPrefix) + L":";
+  p.name = UniqueName(setup.namePrefix);
+  p.port = UniqueName(setup.portPrefix) + L":";
   p.capture = AddCapturePort(p.port);
   TestPrinter t;
   t.name = p.name;
   t.driver = L"K940 Processor Test Driver";
   t.port = p.port;
-  t.attributes = spec.attributes;
-  t.printProcessor = spec.processor;
-  t.separatorFile = spec.separatorFile;
-  for (const auto& [name, value] : spec.dwordData) t.data.push_back(PrinterValue::Dword(name, value));
+  t.attributes = setup.attributes;
+  t.printProcessor = setup.processor;
+  t.separatorFile = setup.separatorFile;
+  for (const auto& [name, value] : setup.dwordData) t.data.push_back(PrinterValue::Dword(name, value));
   if (CreatePrinter(t)) m_printers.push_back(p);
   else p.name.clear();
   return p;

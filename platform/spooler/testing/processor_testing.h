@@ -33,7 +33,7 @@ bool WaitForJobEnd(const std::wstring& printer, DWORD jobId, DWORD ms, BOOL* pri
 struct CapturePrinter {
   std::wstring name, port, capture;
 };
-struct CapturePrinterSpec {
+struct CapturePrinterSetup {
   std::wstring namePrefix, portPrefix;  // made unique with UniqueName
   std::wstring processor;
   DWORD attributes = 0;
@@ -42,7 +42,7 @@ struct CapturePrinterSpec {
 };
 class CapturePrinters {
  public:
-  CapturePrinter Make(const CapturePrinterSpec& spec);
+  CapturePrinter Make(const CapturePrinterSetup& setup);
   void RemoveAll();
 
  private:
