@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/whole_file.h"
 #include "printproc/print_processor.h"
 
 namespace {
@@ -47,20 +48,6 @@ std::string SpoolerString(UINT id, int chars) {
   return std::string(text.data(), n > 0 ? static_cast<size_t>(n) : 0);
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<BYTE>* bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const DWORD size = GetFileSize(file, nullptr);
-  bool ok = size != INVALID_FILE_SIZE && size <= kLargestFile;
-  if (ok) {
-    bytes->resize(size);
-    DWORD got = 0;
-    ok = size == 0 || (ReadFile(file, bytes->data(), size, &got, nullptr) && got == size);
-  }
-  CloseHandle(file);
-  return ok;
-}
-
 // A metafile from bits whose own header must fit in them.
 HMETAFILE MetafileFromBits(const BYTE* bits, DWORD size) {
   if (size < kMetaHeaderBytes) return nullptr;
@@ -84,7 +71,7 @@ struct Separator {
   // Placeable metafile, clipboard file, or a plain metafile, in this order.
   void Load(const std::string& path) {
     std::vector<BYTE> file;
-    if (!ReadWholeFile(path, &file)) return;
+    if (!ReadWholeFile(path, kLargestFile, &file)) return;
     const DWORD size = static_cast<DWORD>(file.size());
     const BYTE* p = file.data();
     if (size >= 4 && U32(p) == kPlaceableSignature) {

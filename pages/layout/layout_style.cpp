@@ -5,6 +5,7 @@
 // it holds.
 #include "pages/layout/layout_style.h"
 
+#include "common/whole_file.h"
 #include "platform/classlib/classlib.h"
 
 #include <cstdint>
@@ -58,22 +59,6 @@ DWORD GetDword(const BYTE* at) {
   DWORD value;
   std::memcpy(&value, at, 4);
   return value;
-}
-
-// The whole file, or false when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<BYTE>* bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD high = 0;
-  DWORD size = GetFileSize(file, &high);
-  bool ok = size != INVALID_FILE_SIZE && high == 0 && size <= kMaxFileBytes;
-  if (ok) {
-    bytes->resize(size);
-    DWORD read = 0;
-    ok = size == 0 || (ReadFile(file, bytes->data(), size, &read, nullptr) && read == size);
-  }
-  CloseHandle(file);
-  return ok;
 }
 
 // Writes the bytes to a new file beside path and puts it in place of path
@@ -208,7 +193,7 @@ BOOL LayoutStyleList::IsStyleSupported(const LayoutStyle& style) {
 
 BOOL LayoutStyleList::Load(const std::string& path) {
   std::vector<BYTE> file;
-  if (!ReadWholeFile(path, &file)) return FALSE;
+  if (!ReadWholeFile(path, kMaxFileBytes, &file)) return FALSE;
   if (file.size() < kHeaderBytes || GetDword(file.data()) != kStyleFileSignature) return FALSE;
   const uint64_t predefined = GetDword(file.data() + 4);
   const uint64_t total = predefined + GetDword(file.data() + 8);
