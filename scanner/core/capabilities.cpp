@@ -7,6 +7,7 @@
 #include "common/scanlib/dll32_api.h"
 #include "scanner/core/attributes.h"
 #include "scanner/core/device_channel.h"
+#include "scanner/core/locked_block.h"
 #include "scanner/core/scan_job.h"
 #include "scanner/core/session_state.h"
 
@@ -95,25 +96,7 @@ TW_UINT32 ReadItem(const BYTE* p, TW_UINT16 type) {
 void WriteItem(BYTE* p, TW_UINT16 type, TW_UINT32 v) { std::memcpy(p, &v, ItemSize(type)); }
 
 // A container's bytes, locked while the object lives.
-class Locked {
- public:
-  explicit Locked(HGLOBAL h) : h_(h), p_(h ? static_cast<BYTE*>(GlobalLock(h)) : nullptr) {}
-  ~Locked() {
-    if (p_) GlobalUnlock(h_);
-  }
-  Locked(const Locked&) = delete;
-  Locked& operator=(const Locked&) = delete;
-  BYTE* get() const { return p_; }
-  size_t size() const { return p_ ? GlobalSize(h_) : 0; }
-  template <typename T>
-  T* as() const {
-    return reinterpret_cast<T*>(p_);
-  }
-
- private:
-  HGLOBAL h_;
-  BYTE* p_;
-};
+using Locked = LockedBlock<BYTE>;
 
 // Makes room for `size` bytes in the slot's container (the first time a new
 // block, later the old one resized).

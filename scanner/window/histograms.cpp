@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "scanner/core/enhance.h"
+#include "scanner/core/locked_block.h"
 #include "scanner/core/message_box.h"
 #include "scanner/core/ui_helpers.h"
 #include "scanner/window/preview_math.h"
@@ -17,20 +18,7 @@ constexpr int kMsgWarning = 21001;
 constexpr int kEnhancementSet = 0;
 HistogramStatistics g_statistics;
 
-class Locked {
- public:
-  explicit Locked(HGLOBAL block) : block_(block), p_(block ? static_cast<DWORD*>(GlobalLock(block)) : nullptr) {}
-  ~Locked() {
-    if (p_) GlobalUnlock(block_);
-  }
-  DWORD* get() const { return p_; }
-  explicit operator bool() const { return p_ != nullptr; }
-  DWORD& operator[](int i) const { return p_[i]; }
-
- private:
-  HGLOBAL block_;
-  DWORD* p_;
-};
+using Locked = LockedBlock<DWORD>;  // a histogram's counts
 
 // Mean, cumulative counts, deviation and median of one histogram.
 void Finish(DWORD* h, int index) {
