@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "common/clock.h"
+#include "device/core/framed_reply.h"
 #include "device/core/hex_text.h"
 #include "device/core/utility_state.h"
 
@@ -27,7 +28,6 @@ constexpr DWORD kDefaultWriteMs = 1000;
 constexpr DWORD kFirstHandle = 0x101;
 constexpr DWORD kReadPollMs = 5;
 
-constexpr uint8_t kReplyFlags = 0x40;
 constexpr char kSummaryText[] = "CORVANE K940 SIMULATED 1.00";
 
 Device::JobFinishedHook g_jobHook = nullptr;
@@ -255,18 +255,10 @@ struct Device::State {
     Reply(ChannelIndex("PRINTDATA"), framed);
   }
 
-  static Bytes MakePacket(uint16_t code, const Bytes& body) {
-    size_t length = 3 + body.size();
-    Bytes packet = {0xA5, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), kReplyFlags,
-                    static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8)};
-    packet.insert(packet.end(), body.begin(), body.end());
-    return packet;
-  }
-
   static Bytes StatusReport(const Bytes& entries, int count) {
     Bytes body = {0x00, 0x00, 0x00, static_cast<uint8_t>(count)};
     body.insert(body.end(), entries.begin(), entries.end());
-    return MakePacket(0x73F0, body);
+    return FramedReply(0x73F0, body);
   }
 
   DWORD CommandStatus(char letter) {
@@ -434,17 +426,17 @@ struct Device::State {
       case 0x0001: {
         Bytes body = {0, 0};
         body.insert(body.end(), kSummaryText, kSummaryText + sizeof kSummaryText - 1);
-        reply = MakePacket(code, body);
+        reply = FramedReply(code, body);
         break;
       }
       case 0x0105:
         endStatusQueries = 0;
-        reply = MakePacket(code, {});
+        reply = FramedReply(code, {});
         break;
       case 0x0205: {
         uint8_t value = endStatusQueries >= endStatusDelay ? 1 : 0;
         ++endStatusQueries;
-        reply = MakePacket(code, {0x00, value});
+        reply = FramedReply(code, {0x00, value});
         break;
       }
       case 0x81E0: {
@@ -458,28 +450,28 @@ struct Device::State {
             body.push_back(static_cast<uint8_t>(it->second.size()));
             body.insert(body.end(), it->second.begin(), it->second.end());
           }
-          reply = MakePacket(code, body);
+          reply = FramedReply(code, body);
         } else if (size >= 13 && p[7] == 1) {  // register write
           uint16_t reg = static_cast<uint16_t>(p[10] << 8 | p[11]);
           DWORD n = std::min<DWORD>(p[12], size - 13);
           if (n >= 1 && n <= 4) registers[reg] = Bytes(p + 13, p + 13 + n);
-          reply = MakePacket(code, {0x00, 0x01});
+          reply = FramedReply(code, {0x00, 0x01});
         } else {
-          reply = MakePacket(code, {});
+          reply = FramedReply(code, {});
         }
         break;
       }
       case 0x73E0:
-        reply = MakePacket(code, {0x01, 0x01, 0x00});
+        reply = FramedReply(code, {0x01, 0x01, 0x00});
         break;
       case 0x83E0:
-        reply = MakePacket(code, {0x00, size > 7 ? p[7] : uint8_t(0)});
+        reply = FramedReply(code, {0x00, size > 7 ? p[7] : uint8_t(0)});
         break;
       case 0x82E0:  // the settings utility's commands; only the firmware query comes here
-        reply = size == 7 && p[6] == 6 ? utility.FirmwareReply() : MakePacket(code, {});
+        reply = size == 7 && p[6] == 6 ? utility.FirmwareReply() : FramedReply(code, {});
         break;
       default:
-        reply = MakePacket(code, {});
+        reply = FramedReply(code, {});
         break;
     }
     if (wantReply) ReplyPacket(reply);
@@ -865,7 +857,7 @@ void Device::ReportError(char code) {
 
 void Device::ReportJobEnded() {
   WithState([&](State& s) {
-    s.ReplyPacket(State::MakePacket(0x01FF, {}));
+    s.ReplyPacket(FramedReply(0x01FF, {}));
     return 0;
   });
 }

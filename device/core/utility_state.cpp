@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "device/core/framed_reply.h"
 #include "device/core/hex_text.h"
 
 namespace simdevice {
@@ -11,7 +12,6 @@ namespace simdevice {
 namespace {
 
 constexpr uint8_t kStart = 0xA5;
-constexpr uint8_t kReplyFlags = 0x40;
 constexpr uint8_t kCode0 = 0xE0, kCode1 = 0x82;
 constexpr uint8_t kUnknown = 0xFF;
 constexpr uint8_t kStatusOk = 0, kStatusRefused = 1;
@@ -37,14 +37,11 @@ UtilityBytes FactoryBlock() {
   return block;
 }
 
+// The command byte leads the reply's body.
 UtilityBytes Reply(uint8_t command, const UtilityBytes& body) {
-  size_t length = 4 + body.size();  // flags, code, command, body
-  UtilityBytes reply(kHeaderSize + body.size());
-  const uint8_t header[kHeaderSize] = {kStart, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
-                                       kReplyFlags, kCode0, kCode1, command};
-  std::copy(header, header + kHeaderSize, reply.begin());
-  std::copy(body.begin(), body.end(), reply.begin() + kHeaderSize);
-  return reply;
+  UtilityBytes data = {command};
+  data.insert(data.end(), body.begin(), body.end());
+  return FramedReply(kCode0 | kCode1 << 8, data);
 }
 
 UtilityBytes Sized(UtilityBytes bytes, size_t size) {
