@@ -2,8 +2,6 @@
 
 #include <winspool.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "common/testing/wine_version.h"
@@ -26,18 +24,11 @@ bool InstallPrintProcessor(const std::wstring& name, const std::wstring& file) {
 }
 
 DWORD SubmitSpoolFile(const std::wstring& printer, const std::wstring& path, const std::wstring& datatype) {
-  std::ifstream in(std::string(path.begin(), path.end()), std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, nullptr)) return 0;
-  DOC_INFO_1W info = {const_cast<LPWSTR>(L"Spool file"), nullptr, const_cast<LPWSTR>(datatype.c_str())};
-  const DWORD job = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&info));
-  DWORD written = 0;
-  bool ok = job && (bytes.empty() || (WritePrinter(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written) &&
-                                      written == bytes.size()));
-  ok = job && EndDocPrinter(h) && ok;
-  ClosePrinter(h);
-  return ok ? job : 0;
+  const std::string bytes = ReadFileBytes(path);
+  SpoolingJob job(printer, L"Spool file", datatype.c_str());
+  if (!job.id) return 0;
+  const bool written = job.Write(std::vector<BYTE>(bytes.begin(), bytes.end()));
+  return job.End() && written ? job.id : 0;
 }
 
 bool WaitForJobEnd(const std::wstring& printer, DWORD jobId, DWORD ms, BOOL* printResult, DWORD* lastError) {
