@@ -16,6 +16,7 @@ struct Search {
   const char* className;
   bool visibleOnly;
   HWND found;
+  bool (*accept)(HWND) = nullptr;  // a further test of a matching window
 };
 
 BOOL CALLBACK Visit(HWND hwnd, LPARAM lParam) {
@@ -33,6 +34,7 @@ BOOL CALLBACK Visit(HWND hwnd, LPARAM lParam) {
     GetWindowTextA(hwnd, text, sizeof text);
     if (lstrcmpA(text, s->caption) != 0) return TRUE;
   }
+  if (s->accept && !s->accept(hwnd)) return TRUE;
   s->found = hwnd;
   return FALSE;
 }
@@ -57,13 +59,18 @@ std::string MessageText(HWND box) {
 
 }  // namespace
 
-HWND WaitForWindow(DWORD processId, const char* caption, const char* className, DWORD deadlineMs, bool visibleOnly) {
-  Search s = {processId, caption, className, visibleOnly, nullptr};
+namespace {
+HWND WaitForSearch(Search s, DWORD deadlineMs) {
   Poll(deadlineMs, [&] {
     EnumWindows(&Visit, reinterpret_cast<LPARAM>(&s));
     return s.found != nullptr;
   });
   return s.found;
+}
+}  // namespace
+
+HWND WaitForWindow(DWORD processId, const char* caption, const char* className, DWORD deadlineMs, bool visibleOnly) {
+  return WaitForSearch({processId, caption, className, visibleOnly, nullptr}, deadlineMs);
 }
 
 bool WaitForWindowGone(HWND window, DWORD deadlineMs) {
@@ -118,11 +125,6 @@ namespace {
 constexpr int kNameCombo = 0x47C;  // the file name box of the explorer-style dialog
 constexpr int kNameEdit = 0x480;   // the old style's
 
-struct FileDialogSearch {
-  DWORD processId;
-  HWND found;
-};
-
 // The edit inside a combo box (the name box of newer file dialogs).
 BOOL CALLBACK VisitComboEdit(HWND hwnd, LPARAM lParam) {
   char className[32] = {};
@@ -143,17 +145,7 @@ HWND FileNameBox(HWND dialog) {
   return edit;
 }
 
-BOOL CALLBACK VisitFileDialog(HWND hwnd, LPARAM lParam) {
-  auto* s = reinterpret_cast<FileDialogSearch*>(lParam);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(hwnd, &pid);
-  char className[16] = {};
-  GetClassNameA(hwnd, className, sizeof className);
-  if (pid != s->processId || !IsWindowVisible(hwnd) || lstrcmpA(className, "#32770") != 0) return TRUE;
-  if (!FileNameBox(hwnd)) return TRUE;
-  s->found = hwnd;
-  return FALSE;
-}
+bool HasFileNameBox(HWND dialog) { return FileNameBox(dialog) != nullptr; }
 
 // "class "caption" visible|hidden" for each top-level window of the process.
 BOOL CALLBACK ListWindow(HWND hwnd, LPARAM lParam) {
@@ -178,12 +170,7 @@ std::string ProcessWindows(DWORD processId) {
 ClosedDialog CloseFileDialog(DWORD processId, const char* fileName, DWORD deadlineMs) {
   ClosedDialog result;
   // The file dialog among the process's dialogs: the one with a name box.
-  FileDialogSearch search{processId, nullptr};
-  Poll(deadlineMs, [&] {
-    EnumWindows(&VisitFileDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found != nullptr;
-  });
-  HWND dialog = search.found;
+  HWND dialog = WaitForSearch({processId, nullptr, "#32770", true, nullptr, &HasFileNameBox}, deadlineMs);
   if (!dialog) {
     result.caption = "none among " + ProcessWindows(processId);
     return result;
