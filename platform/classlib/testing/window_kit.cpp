@@ -230,7 +230,7 @@ void CancelModalWindows(DWORD processId) {
     if (!window) continue;
     PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1);
     PostMessageA(window, WM_KEYUP, VK_ESCAPE, 0xC0000001);
-    if (className[3] == '7' && className[4] == '0') {
+    if (lstrcmpA(className, "#32770") == 0) {  // a dialog: Cancel, then close
       PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       PostMessageA(window, WM_CLOSE, 0, 0);
     }
