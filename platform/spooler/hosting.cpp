@@ -60,11 +60,6 @@ class Locked {
   ~Locked() { LeaveCriticalSection(&State().lock); }
 };
 
-std::wstring Upper(std::wstring s) {
-  if (!s.empty()) CharUpperBuffW(s.data(), static_cast<DWORD>(s.size()));
-  return s;
-}
-
 std::unique_ptr<LoadedMonitor> LoadMonitor(const std::wstring& name) {
   Key key;
   std::wstring path = std::wstring(kMonitorsKey) + L"\\" + name;

@@ -61,11 +61,6 @@ std::set<std::pair<std::wstring, DWORD>> g_cancelDelivered;
 // Bounds the reader's wait for that notice (the watch polls every 100 ms).
 constexpr DWORD kCancelNoticeMs = 30000;
 
-std::wstring Upper(std::wstring s) {
-  CharUpperBuffW(s.data(), static_cast<DWORD>(s.size()));
-  return s;
-}
-
 std::wstring SpoolFilePath(DWORD id) {
   wchar_t windows[MAX_PATH];
   GetWindowsDirectoryW(windows, MAX_PATH);

@@ -25,6 +25,11 @@ std::string Narrow(const wchar_t* text) {
 
 bool SameText(const std::wstring& a, const std::wstring& b) { return lstrcmpiW(a.c_str(), b.c_str()) == 0; }
 
+std::wstring Upper(std::wstring text) {
+  if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
 LONG Key::Open(HKEY parent, const std::wstring& path, REGSAM access) {
   Close();
   return RegOpenKeyExW(parent, path.c_str(), 0, access, &key_);

@@ -31,6 +31,7 @@ inline constexpr wchar_t kPrinterDataKey[] = L"PrinterDriverData";
 std::wstring Widen(const char* text);
 std::string Narrow(const wchar_t* text);
 bool SameText(const std::wstring& a, const std::wstring& b);  // case-insensitive
+std::wstring Upper(std::wstring text);                        // names as map keys
 
 // One registry key, closed by the destructor.
 class Key {
