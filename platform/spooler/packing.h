@@ -36,12 +36,14 @@ class Packer {
 };
 
 // Runs fill(packer) to measure and, when the buffer holds it, to write.
-// Spooler result: TRUE, or FALSE with ERROR_INSUFFICIENT_BUFFER.
+// Spooler result: TRUE, or FALSE with ERROR_INSUFFICIENT_BUFFER. An answer of
+// no bytes (an empty list) succeeds without a buffer, as on Windows.
 template <class Fill>
 BOOL PackInto(BYTE* buf, DWORD size, DWORD* needed, bool wide, Fill fill) {
   Packer measure(nullptr, 0, wide);
   fill(measure);
   if (needed) *needed = measure.needed();
+  if (measure.needed() == 0) return TRUE;
   if (!buf || measure.needed() > size) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;

@@ -135,6 +135,18 @@ TEST_F(SpoolerTest, EnumerationsListThePrinterAndThePort) {
   for (DWORD i = 0; i < count; ++i) found |= name == reinterpret_cast<PRINTER_INFO_4W*>(buf.data())[i].pPrinterName;
   EXPECT_TRUE(found);
 
+  // An empty list succeeds with no buffer and no bytes needed, as on Windows.
+  needed = count = 7;
+  EXPECT_TRUE(EnumPrintersA(PRINTER_ENUM_REMOTE, nullptr, 1, nullptr, 0, &needed, &count));
+  EXPECT_EQ(needed, 0u);
+  EXPECT_EQ(count, 0u);
+  HANDLE h = Open(name);
+  needed = count = 7;
+  EXPECT_TRUE(EnumJobsW(h, 0, 4, 1, nullptr, 0, &needed, &count));
+  EXPECT_EQ(needed, 0u);
+  EXPECT_EQ(count, 0u);
+  ClosePrinter(h);
+
   // Other tests add ports meanwhile: the size may have grown between the calls.
   BOOL ok = FALSE;
   for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
