@@ -20,8 +20,6 @@ class SystemSpooler : public ServerSpooler {
       DWORD needed = 0, count = 0;
       if (EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 1, nullptr, 0, &needed, &count)) return true;  // none
       if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
-      // A spooler may answer an empty list with "too small" and no room needed.
-      if (needed == 0) return true;
       std::vector<BYTE> buffer(needed);
       if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 1, buffer.data(), needed, &needed, &count)) {
         if (GetLastError() == ERROR_INSUFFICIENT_BUFFER) continue;
