@@ -89,13 +89,6 @@ const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new Events
 
 const Driver& TheDriver() { return g_driver; }
 
-std::string ProgramFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  *(std::strrchr(path, '\\') + 1) = 0;
-  return path;
-}
-
 std::string SystemFolder() {
   char folder[MAX_PATH];
   GetSystemDirectoryA(folder, MAX_PATH);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/devmode.h"
+#include "common/testing/wine_version.h"
 #include "driverui/ddi_ui.h"
 #include "driverui/test/ink_double.h"
 
@@ -28,7 +29,6 @@ struct Driver {
 };
 const Driver& TheDriver();
 
-std::string ProgramFolder();  // with the trailing backslash
 std::string SystemFolder();   // with the trailing backslash
 std::string Text(UINT id);    // a text of the string library
 std::string ReadWholeFile(const std::string& path);

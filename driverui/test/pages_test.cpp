@@ -41,13 +41,6 @@ bool SetupPageRun() {
   return GetEnvironmentVariableA("K940_PAGES_SETUP_PAGE", value, sizeof value) && value[0] == '1';
 }
 
-std::string ProgramFolder() {
-  char path[MAX_PATH];
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  *(std::strrchr(path, '\\') + 1) = 0;
-  return path;
-}
-
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 int TempFilesNamedCV() {

@@ -73,7 +73,7 @@ class PrinterInitialize : public ::testing::Test {
     hadUninstallKey_ = KeyExists(HKEY_LOCAL_MACHINE, kUninstallKey);
     shellExtension_ = SystemFolder() + "CVVJShEx.dll";
     hadShellExtension_ = GetFileAttributesA(shellExtension_.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (!hadShellExtension_) CopyFileA((events_testing::ProgramFolder() + "CVVJShEx.dll").c_str(), shellExtension_.c_str(), TRUE);
+    if (!hadShellExtension_) CopyFileA((ProgramFolder() + "CVVJShEx.dll").c_str(), shellExtension_.c_str(), TRUE);
     DeleteFileA(TheDriver().rpcServerLog.c_str());
   }
   void TearDown() override {
@@ -215,7 +215,7 @@ TEST_F(PrinterInitialize, AddsThePrintProcessorOnNt4) {
   }
 
   ASSERT_TRUE(SetProgramWindowsVersion(kNt4Program, "nt40"));
-  DWORD code = launcher_testing::RunCopyOfThisProgram(events_testing::ProgramFolder() + kNt4Program, "Nt4Probe.Initializes",
+  DWORD code = launcher_testing::RunCopyOfThisProgram(ProgramFolder() + kNt4Program, "Nt4Probe.Initializes",
                                                       kNt4PrinterVariable, printer.name());
   SetProgramWindowsVersion(kNt4Program, "");
   EXPECT_EQ(0u, code);

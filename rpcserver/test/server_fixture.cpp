@@ -34,13 +34,6 @@ BOOL CALLBACK FindServerWindow(HWND window, LPARAM parameter) {
 
 }  // namespace
 
-std::string ProgramFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string text = path;
-  return text.substr(0, text.find_last_of('\\') + 1);
-}
-
 std::string ServerPath() { return ProgramFolder() + "CVTSYSRV.exe"; }
 
 bool ReadRunValue(std::string* data) {

@@ -8,8 +8,8 @@
 
 #include <string>
 
-// The folder of this test program, with a trailing backslash.
-std::string ProgramFolder();
+#include "common/testing/wine_version.h"  // ProgramFolder
+
 // bin\CVTSYSRV.exe beside the test program.
 std::string ServerPath();
 
