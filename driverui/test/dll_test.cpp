@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/devmode.h"
 #include "driverui/ddi_ui.h"
+#include "driverui/test/user_papers.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
 using namespace spooler_testing;
@@ -34,15 +34,6 @@ std::wstring UserPaperFile() {
   SHGetFolderPathW(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, folder);
   return std::wstring(folder) + L"\\CVCPaper.dat";
 }
-
-#pragma pack(push, 1)
-struct UserPaper {
-  WORD width, length;
-  DWORD cpIndex, cpSize;
-  char cpName[32];
-  WORD top, bottom, left, right;
-};
-#pragma pack(pop)
 
 // Loads TsyUiNT once for the program: first without its files in the driver
 // folder (it must refuse), then with them and with two user papers.
@@ -68,12 +59,7 @@ class TsyUiNTEnvironment : public ::testing::Environment {
     std::wstring papers = UserPaperFile();
     saved = papers + L".k940-test-saved";
     MoveFileExW(papers.c_str(), saved.c_str(), MOVEFILE_REPLACE_EXISTING);
-    UserPaper records[2] = {{1000, 1500, 1, 48, "Card A", 30, 30, 30, 30}, {1200, 1800, 2, 48, "Card B", 30, 30, 30, 30}};
-    FILE* f = _wfopen(papers.c_str(), L"wb");
-    DWORD header[2] = {0x4E0, 2};
-    fwrite(header, sizeof header, 1, f);
-    fwrite(records, sizeof records, 1, f);
-    fclose(f);
+    WriteUserPaperFile(papers, {{1000, 1500, 1, 48, "Card A", 30, 30, 30, 30}, {1200, 1800, 2, 48, "Card B", 30, 30, 30, 30}});
     module = LoadLibraryW(dll.c_str());
     DeleteFileW(papers.c_str());
     MoveFileExW(saved.c_str(), papers.c_str(), 0);

@@ -2,11 +2,11 @@
 // papers of CVCPaper.dat.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "driverui/test/core_fixture.h"
+#include "driverui/test/user_papers.h"
 
 using namespace driverui;
 using namespace driverui_testing;
@@ -57,24 +57,11 @@ TEST(ModelDataTest, TablesAsTheResourcesHoldThem) {
   EXPECT_EQ(270, m.defaults().wLandscapeAngle);
 }
 
-#pragma pack(push, 1)
-struct UserPaper {
-  WORD width, length;
-  DWORD cpIndex, cpSize;
-  char cpName[32];
-  WORD top, bottom, left, right;
-};
-#pragma pack(pop)
-
 std::wstring WriteUserPapers(const std::vector<UserPaper>& papers) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   std::wstring path = std::wstring(temp) + L"k940-userpapers-" + std::to_wstring(GetCurrentProcessId()) + L".dat";
-  FILE* f = _wfopen(path.c_str(), L"wb");
-  DWORD header[2] = {0x4E0, static_cast<DWORD>(papers.size())};
-  fwrite(header, sizeof header, 1, f);
-  fwrite(papers.data(), sizeof(UserPaper), papers.size(), f);
-  fclose(f);
+  WriteUserPaperFile(path, papers);
   return path;
 }
 
