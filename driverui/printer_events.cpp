@@ -15,6 +15,7 @@
 #include "driverui/printer_info.h"
 #include "driverui/spooler_events.h"
 #include "launcher/launcher.h"
+#include "setup/common/uninstall_entry.h"
 
 namespace driverui {
 
@@ -37,8 +38,6 @@ constexpr const char* kSystemFolderFiles[] = {
     "CVVJMNT.DLL",  "CVTSYUI.exe",  "CVLAYOUT.DLL", "CVGETST.DLL", "CVTSYUI.RDL",
     "CVLAY.RDL",    "CVLayout.dat", "CVQLTY.RDL",   "CVPAPR.RDL",  "CVMNT.RDL",
 };
-constexpr char kUninstallKey[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{2e6fa914-c07b-4a53-8d1c-95b3e7402f68}";
 constexpr char kUsbPort[] = "USB-Corvane_K940";
 
 std::string DriverFolder(const char* environment) {
@@ -164,7 +163,7 @@ void SetPrinterDword(HANDLE printer, const char* name, DWORD value) {
 
 bool InstalledBySetup() {
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, setup::kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   RegCloseKey(key);
   return true;
 }
