@@ -14,6 +14,7 @@
 #include "driverui/devmode_ops.h"
 #include "driverui/guarded_alloc.h"
 #include "driverui/library.h"
+#include "driverui/printer_info.h"
 #include "driverui/property_sheets.h"
 #include "driverui/spooler_events.h"
 #include "launcher/launcher.h"
@@ -21,23 +22,6 @@
 using namespace driverui;
 
 namespace {
-
-// The printer named, opened for this object's life.
-class OpenedPrinter {
- public:
-  explicit OpenedPrinter(LPWSTR name) {
-    if (name && !OpenPrinterW(name, &handle_, nullptr)) handle_ = nullptr;
-  }
-  ~OpenedPrinter() {
-    if (handle_) ClosePrinter(handle_);
-  }
-  OpenedPrinter(const OpenedPrinter&) = delete;
-  OpenedPrinter& operator=(const OpenedPrinter&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_ = nullptr;
-};
 
 BOOL ConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* size, DWORD mode) {
   const ModelData* model = Library().model;
@@ -47,8 +31,8 @@ BOOL ConvertDevMode(LPWSTR printerName, DEVMODEW* in, DEVMODEW* out, LONG* size,
     *size = kExtDevModeWSize;
     return SetLastError(ERROR_INSUFFICIENT_BUFFER), FALSE;
   }
-  OpenedPrinter printer(printerName);
-  if (!printer.get()) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  PrinterHandle printer;
+  if (!printer.OpenW(printerName, PRINTER_ACCESS_USE)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (!(mode & CDM_DRIVER_DEFAULT) && !PassesValidation(*model, in)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (!out) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   if (*size < kExtDevModeWSize) {
