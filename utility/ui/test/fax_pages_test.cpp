@@ -19,12 +19,13 @@
 #include "utility/ui/fax_page.h"
 #include "utility/ui/settings_dlg.h"
 #include "utility/ui/speed_dial_page.h"
+#include "utility/ui/test/settings_dialog_fixture.h"
 #include "utility/ui/test/ui_test_support.h"
 #include "utility/ui/ui_services.h"
 
 namespace {
 
-using simdevice::LogKind;
+using uitest::g_boxes;
 using uitest::Text;
 using utility::CRegRecordList;
 using utility::CSettingsKey;
@@ -34,12 +35,6 @@ CFaxPagesTestApp theFaxPagesTestApp;
 
 const std::string kFolder = utility::test_support::UseDeviceFolder("k940-utility-fax-pages-tests");
 
-std::vector<std::string> g_boxes;
-int RecordBox(LPCSTR text, UINT, UINT) {
-  g_boxes.push_back(text);
-  return IDOK;
-}
-
 constexpr int kFax = CSettingsDlg::kFax, kAdvanced = CSettingsDlg::kFaxAdvanced, kSpeed = CSettingsDlg::kSpeedDial;
 
 struct Record {
@@ -48,56 +43,22 @@ struct Record {
   std::vector<BYTE> members;
 };
 
-class FaxPagesTest : public ::testing::Test {
+class FaxPagesTest : public uitest::SettingsDialogFixture {
  protected:
-  static void SetUpTestSuite() { AfxSetMessageBoxHandler(RecordBox); }
-  void SetUp() override {
-    SetCursorPos(1000, 740);
-    uitest::ResetDevice(device_);
-    SHDeleteKeyA(HKEY_LOCAL_MACHINE, CSettingsKey::GetKeyPath().c_str());
-    g_boxes.clear();
-    ASSERT_TRUE(dialog_.Create(IDD_SETTINGS));
-    dialog_.ShowWindow(SW_SHOW);
-    uitest::Pump();
-  }
-  void TearDown() override {
-    if (dialog_.m_hWnd) dialog_.DestroyWindow();
-    uitest::Pump();
-    SHDeleteKeyA(HKEY_LOCAL_MACHINE, CSettingsKey::GetKeyPath().c_str());
-  }
+  FaxPagesTest() : SettingsDialogFixture(kFolder) {}
 
   HWND Page(int page) { return dialog_.page(page)->m_hWnd; }
-  HWND Item(int page, int id) { return GetDlgItem(Page(page), id); }
   void Show(int page) {
     dialog_.SelectPage(page);
     uitest::Pump();
   }
-  void Leave() {
-    dialog_.SelectPage(CSettingsDlg::kMainMenu);
-    uitest::Pump();
-  }
   int Pos(int page, int id) { return (int)SendMessageA(Item(page, id), TBM_GETPOS, 0, 0); }
-  void MoveSlider(int page, int id, int position) {
-    SendMessageA(Item(page, id), TBM_SETPOS, TRUE, position);
-    SendMessageA(Page(page), WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), (LPARAM)Item(page, id));
-  }
   void Press(int page, int id) {
     SendMessageA(Page(page), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)Item(page, id));
   }
   void Choose(int page, int id, int index) {
     SendMessageA(Item(page, id), CB_SETCURSEL, index, 0);
     SendMessageA(Page(page), WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)Item(page, id));
-  }
-  void Type(int page, int id, const char* text) { SetWindowTextA(Item(page, id), text); }
-  int Writes(char sub) {
-    int count = 0;
-    for (auto& e : device_.ReadLog()) {
-      if (e.kind == LogKind::HostWrite && e.channel == "STATUS" && e.result == 0 && e.bytes.size() > 7 &&
-          e.bytes[6] == 0xC2 && e.bytes[7] == sub) {
-        ++count;
-      }
-    }
-    return count;
   }
   // A picker's date as the user would set it: the value, then its notice.
   void SetPicker(int page, int id, WORD year, WORD month, WORD day) {
@@ -178,10 +139,6 @@ class FaxPagesTest : public ::testing::Test {
     uitest::Pump();
   }
   int MemberCount() { return (int)SendMessageA(Item(kSpeed, IDC_GROUP_MEMBERS), LB_GETCOUNT, 0, 0); }
-
-  simdevice::Device device_{kFolder};
-  simdevice::UtilitySide side_{device_};
-  CSettingsDlg dialog_;
 };
 
 // ---- Fax page

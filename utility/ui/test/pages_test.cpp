@@ -20,13 +20,14 @@
 #include "utility/ui/copy_page.h"
 #include "utility/ui/scan_page.h"
 #include "utility/ui/settings_dlg.h"
+#include "utility/ui/test/settings_dialog_fixture.h"
 #include "utility/ui/test/ui_test_support.h"
 #include "utility/ui/ui_services.h"
 
 namespace {
 
 using simdevice::Bytes;
-using simdevice::LogKind;
+using uitest::g_boxes;
 using uitest::Text;
 using utility::CRegRecordList;
 using utility::CSettingsKey;
@@ -35,12 +36,6 @@ class CPagesTestApp : public CWinApp {};
 CPagesTestApp thePagesTestApp;
 
 const std::string kFolder = utility::test_support::UseDeviceFolder("k940-utility-pages-tests");
-
-std::vector<std::string> g_boxes;
-int RecordBox(LPCSTR text, UINT, UINT) {
-  g_boxes.push_back(text);
-  return IDOK;
-}
 
 // Offsets of the copy record in the device's settings block.
 constexpr size_t kCopyMode = 88, kCopyContrast = 89, kCopyScale = 90, kCopyCollate = 91, kCopyPaper = 93,
@@ -51,23 +46,9 @@ struct Entry {
   DWORD fileType = 0;
 };
 
-class PagesTest : public ::testing::Test {
+class PagesTest : public uitest::SettingsDialogFixture {
  protected:
-  static void SetUpTestSuite() { AfxSetMessageBoxHandler(RecordBox); }
-  void SetUp() override {
-    SetCursorPos(1000, 740);
-    uitest::ResetDevice(device_);
-    SHDeleteKeyA(HKEY_LOCAL_MACHINE, CSettingsKey::GetKeyPath().c_str());
-    g_boxes.clear();
-    ASSERT_TRUE(dialog_.Create(IDD_SETTINGS));
-    dialog_.ShowWindow(SW_SHOW);
-    uitest::Pump();
-  }
-  void TearDown() override {
-    if (dialog_.m_hWnd) dialog_.DestroyWindow();
-    uitest::Pump();
-    SHDeleteKeyA(HKEY_LOCAL_MACHINE, CSettingsKey::GetKeyPath().c_str());
-  }
+  PagesTest() : SettingsDialogFixture(kFolder) {}
 
   CWnd* Show(int index) {
     dialog_.SelectPage(index);
@@ -76,33 +57,10 @@ class PagesTest : public ::testing::Test {
     EXPECT_TRUE(page && IsWindowVisible(page->m_hWnd));
     return page;
   }
-  void Leave() {
-    dialog_.SelectPage(CSettingsDlg::kMainMenu);
-    uitest::Pump();
-  }
-  HWND Item(int page, int id) { return GetDlgItem(dialog_.page(page)->m_hWnd, id); }
   int Slider(int page, int id) { return (int)SendMessageA(Item(page, id), TBM_GETPOS, 0, 0); }
-  // Moves a slider as the user would: the position, then the scroll notice.
-  void MoveSlider(int page, int id, int position) {
-    HWND slider = Item(page, id);
-    SendMessageA(slider, TBM_SETPOS, TRUE, position);
-    SendMessageA(dialog_.page(page)->m_hWnd, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 0), (LPARAM)slider);
-  }
   void Click(int page, int id) {
     SendMessageA(Item(page, id), BM_CLICK, 0, 0);
     uitest::Pump();
-  }
-  void Type(int page, int id, const char* text) { SetWindowTextA(Item(page, id), text); }
-  // Writes on "STATUS" of command 0xC2 with the sub-command (0: any).
-  int Writes(char sub) {
-    int count = 0;
-    for (auto& e : device_.ReadLog()) {
-      if (e.kind == LogKind::HostWrite && e.channel == "STATUS" && e.result == 0 && e.bytes.size() > 7 &&
-          e.bytes[6] == 0xC2 && (!sub || e.bytes[7] == sub)) {
-        ++count;
-      }
-    }
-    return count;
   }
   void DeviceCopy(const utility::COPYSETTINGS& copy) {
     ASSERT_EQ(utility::TheServices().WriteCopySettings(copy), 0u);
@@ -140,10 +98,6 @@ class PagesTest : public ::testing::Test {
     SetDlgItemInt(dialog_.page(CSettingsDlg::kScan)->m_hWnd, IDC_SCAN_ENTRY, entry, FALSE);
     uitest::Pump();
   }
-
-  simdevice::Device device_{kFolder};
-  simdevice::UtilitySide side_{device_};
-  CSettingsDlg dialog_;
 };
 
 // ---- Copy page
