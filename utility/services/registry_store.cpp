@@ -214,6 +214,16 @@ int CRegRecordList::MoveNext() {
   return kListPastEnd;
 }
 
+int CRegRecordList::FindRecord(const char* indexName, int number) {
+  MoveFirst();
+  while (GetRecordCount() > 0 && !IsEOF()) {
+    DWORD index = 0;
+    if (GetDWord(indexName, index) && static_cast<int>(index) == number) return cursor();
+    MoveNext();
+  }
+  return kListNotFound;
+}
+
 int CRegRecordList::GetFreeRecordNumber() {
   std::string prefix = ResourceText(kIdsRecordPrefix, "Record");
   for (int n = 0; n < count_; ++n) {

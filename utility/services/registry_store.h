@@ -114,6 +114,9 @@ class CRegRecordList {
   int cursor() const { return cursor_; }
   const std::string& currentName() const { return current_; }
   std::string GetRecordName(int index);
+  // Makes current the first record whose DWORD value `indexName` is
+  // `number`; its cursor, or -6 when no record has it.
+  int FindRecord(const char* indexName, int number);
   int GetFreeRecordNumber();
   // Creates a record with the lowest free number and makes it current; its
   // values can be created until Update. The new cursor (the record's

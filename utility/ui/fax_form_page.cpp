@@ -134,18 +134,11 @@ void CFaxFormPage::SetFormFlag(int number, int which, DWORD value) {
   const char* indexName = group ? "GroupIndex" : "SpeedSendIndex";
   std::string listName = group ? utility::CSettingsKey::GetSpeedSendGroupsName()
                                : utility::CSettingsKey::GetSpeedSendEntriesName();
-  list.MoveFirst();
-  while (list.GetRecordCount() > 0 && !list.IsEOF()) {
-    DWORD index = 0;
-    if (list.GetDWord(indexName, index) && static_cast<int>(index) == number) {
-      // The value is made when the record lacks it.
-      utility::CRegistryKey record;
-      if (record.Open(HKEY_LOCAL_MACHINE, utility::CSettingsKey::ListPath(listName) + "\\" + list.currentName())) {
-        record.SetDWord(which == kTo ? "FormTo" : "FormFrom", value);
-      }
-      return;
-    }
-    list.MoveNext();
+  if (list.FindRecord(indexName, number) < 0) return;
+  // The value is made when the record lacks it.
+  utility::CRegistryKey record;
+  if (record.Open(HKEY_LOCAL_MACHINE, utility::CSettingsKey::ListPath(listName) + "\\" + list.currentName())) {
+    record.SetDWord(which == kTo ? "FormTo" : "FormFrom", value);
   }
 }
 

@@ -121,13 +121,7 @@ void CScanPage::SetEntryModified() {
 }
 
 int CScanPage::FindEntry(int number) {
-  m_list.MoveFirst();
-  while (m_list.GetRecordCount() > 0 && !m_list.IsEOF()) {
-    DWORD index = 0;
-    if (m_list.GetDWord(kIndexValue, index) && static_cast<int>(index) == number) return m_list.cursor();
-    m_list.MoveNext();
-  }
-  return utility::kListNotFound;
+  return m_list.FindRecord(kIndexValue, number);
 }
 
 void CScanPage::ShowEntryTexts(int number) {

@@ -158,23 +158,11 @@ void CSpeedDialPage::SetGroupModified() {
 }
 
 int CSpeedDialPage::FindEntry(int number) {
-  m_entries.MoveFirst();
-  while (m_entries.GetRecordCount() > 0 && !m_entries.IsEOF()) {
-    DWORD index = 0;
-    if (m_entries.GetDWord(kIndexValue, index) && (int)index == number) return m_entries.cursor();
-    m_entries.MoveNext();
-  }
-  return utility::kListNotFound;
+  return m_entries.FindRecord(kIndexValue, number);
 }
 
 int CSpeedDialPage::FindGroup(int number) {
-  m_groups.MoveFirst();
-  while (m_groups.GetRecordCount() > 0 && !m_groups.IsEOF()) {
-    DWORD index = 0;
-    if (m_groups.GetDWord(kGroupIndexValue, index) && (int)index == number) return m_groups.cursor();
-    m_groups.MoveNext();
-  }
-  return utility::kListNotFound;
+  return m_groups.FindRecord(kGroupIndexValue, number);
 }
 
 // ---- Entries

@@ -71,6 +71,21 @@ TEST_F(RegistryStoreTest, AddNewTakesTheLowestFreeNumberAndStandsOnIt) {
   EXPECT_TRUE(probe.Exists(HKEY_LOCAL_MACHINE, path_ + "\\Record2"));
 }
 
+TEST_F(RegistryStoreTest, FindRecordStandsOnTheRecordWithTheNumberByEnumerationIndex) {
+  CRegRecordList list;
+  ASSERT_EQ(list.Open(path_), 0);
+  EXPECT_EQ(list.FindRecord("Number", 0), kListNotFound) << "empty list";
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_GE(list.AddNew(), 0);
+    ASSERT_TRUE(list.SetDWord("Number", static_cast<DWORD>(i)));
+    list.Update();
+  }
+  EXPECT_EQ(list.FindRecord("Number", 10), 2);  // Record0, Record1, Record10, ...
+  EXPECT_EQ(list.currentName(), "Record10");
+  EXPECT_EQ(list.FindRecord("Number", 12), kListNotFound);
+  EXPECT_EQ(list.FindRecord("Other", 10), kListNotFound) << "only the named value counts";
+}
+
 TEST_F(RegistryStoreTest, ValuesAreCreatedOnlyOnANewRecordAndTextsCarry260Bytes) {
   CRegRecordList list;
   ASSERT_EQ(list.Open(path_), 0);
