@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/inkcart/inkcart_client.h"
+#include "tools/printdemo/capabilities.h"
 #include "tools/printdemo/print_road.h"
 #include "tools/printdemo/sample_document.h"
 
@@ -78,7 +79,10 @@ int main(int argc, char** argv) {
     bool there = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     std::printf("  %s%s\n", name, there ? "" : " (missing!)");
   }
+  std::string capabilities;
+  if (!printroad::ReadCapabilities(&capabilities, &error)) capabilities = "not known (" + error + ")";
   std::printf("Summary:\n");
+  std::printf("  capabilities:    %s\n", capabilities.c_str());
   std::printf("  pages:           %d\n", result.pages);
   std::printf("  bands:           %d\n", result.bands);
   std::printf("  bytes to device: %zu\n", result.bytesToDevice);

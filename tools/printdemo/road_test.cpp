@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "device/printstream/print_stream_decoder.h"
+#include "tools/printdemo/capabilities.h"
 #include "tools/printdemo/print_road.h"
 
 namespace {
@@ -80,6 +81,12 @@ TEST(PrintRoad, TheDevicePrintsWhatWasDrawn) {
   EXPECT_NE(GetFileAttributesA((folder + picture).c_str()), INVALID_FILE_ATTRIBUTES);
   road.Close();
   printroad::RemoveFolder(folder);  // the device's folder goes again
+}
+
+TEST(PrintRoad, TheDriverTellsItsPapersAndResolutions) {
+  std::string line, error;
+  ASSERT_TRUE(printroad::ReadCapabilities(&line, &error)) << error;
+  EXPECT_EQ(line, "23 papers; resolutions 600x600 (default), 300x600, 1200x1200, 2400x1200");
 }
 
 }  // namespace
