@@ -5,20 +5,36 @@
 
 #include <vector>
 
+#include "backend/cvvjcc32/test/install_file.h"
 #include "platform/spooler/testing/spooler_testing.h"
+#include "setup/common/uninstall_entry.h"
 
 namespace printroad {
 
 namespace {
 
-constexpr char kUninstallKey[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{2e6fa914-c07b-4a53-8d1c-95b3e7402f68}";
 constexpr wchar_t kPort[] = L"USB-Corvane_K940";
 
-std::wstring ProgramFolder() {
-  wchar_t self[MAX_PATH];
-  std::wstring path(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
-  return path.substr(0, path.find_last_of(L'\\') + 1);
+std::string ProgramFolder() {
+  char self[MAX_PATH];
+  std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
+  return path.substr(0, path.find_last_of('\\') + 1);
+}
+
+// The driver's settings file and the string library it names, in the driver
+// folder's 3\ as the setup puts them: without them the library refuses to
+// attach.
+bool InstallDriverSettings(std::string* error) {
+  char drivers[MAX_PATH];
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), MAX_PATH, &needed))
+    return *error = "no printer driver folder", false;
+  const std::string three = std::string(drivers) + "\\3\\";
+  CreateDirectoryA(three.c_str(), nullptr);
+  const std::string bin = ProgramFolder();
+  for (const char* name : {"CVVJTSY.INI", "CVtsystr.dll"})
+    if (!InstallFileIfDifferent(bin + name, three + name)) return *error = std::string("cannot install ") + name, false;
+  return true;
 }
 
 // The suite's uninstall entry, as the setup leaves it: without it the
@@ -28,7 +44,7 @@ class UninstallEntry {
   UninstallEntry() {
     HKEY key = nullptr;
     DWORD disposition = 0;
-    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, &disposition) !=
+    if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, setup::kUninstallKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, &disposition) !=
         ERROR_SUCCESS)
       return;
     there_ = true;
@@ -40,7 +56,7 @@ class UninstallEntry {
     RegCloseKey(key);
   }
   ~UninstallEntry() {
-    if (created_) RegDeleteKeyA(HKEY_LOCAL_MACHINE, kUninstallKey);
+    if (created_) RegDeleteKeyA(HKEY_LOCAL_MACHINE, setup::kUninstallKey);
   }
   UninstallEntry(const UninstallEntry&) = delete;
   UninstallEntry& operator=(const UninstallEntry&) = delete;
@@ -59,8 +75,18 @@ class DefaultPrinterKept {
     DWORD size = MAX_PATH;
     if (GetDefaultPrinterW(name, &size)) name_ = name;
   }
+  // With none before, the deleted printer is no longer named as the default.
   ~DefaultPrinterKept() {
-    if (!name_.empty()) SetDefaultPrinterW(name_.c_str());
+    if (!name_.empty()) {
+      SetDefaultPrinterW(name_.c_str());
+      return;
+    }
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows", 0, KEY_SET_VALUE,
+                      &key) != ERROR_SUCCESS)
+      return;
+    RegDeleteValueA(key, "Device");
+    RegCloseKey(key);
   }
   DefaultPrinterKept(const DefaultPrinterKept&) = delete;
   DefaultPrinterKept& operator=(const DefaultPrinterKept&) = delete;
@@ -107,17 +133,23 @@ bool ReadCapabilities(std::string* line, std::string* error) {
   using namespace spooler_testing;
   UninstallEntry entry;
   if (!entry.there()) return *error = "cannot write the uninstall entry the driver looks for", false;
+  if (!InstallDriverSettings(error)) return false;
   DefaultPrinterKept keptDefault;
   TestPrinter printer;
   printer.name = UniqueName(L"Corvane K940 capabilities");
   printer.driver = UniqueName(L"Corvane K940 driver UI");
   printer.port = kPort;
-  printer.files.configFile = ProgramFolder() + L"uitest\\TsyUiNT.dll";
+  const std::string config = ProgramFolder() + "uitest\\TsyUiNT.dll";
+  printer.files.configFile.assign(config.begin(), config.end());
   if (!CreatePrinter(printer)) return *error = "the spooler does not create the driver's printer", false;
   const int papers = DeviceCapabilitiesW(printer.name.c_str(), kPort, DC_PAPERS, nullptr, nullptr);
+  const DWORD papersError = GetLastError();
   const std::string resolutions = Resolutions(printer.name, DefaultResolution(printer.name));
   DeletePrinter(printer.name);
-  if (papers <= 0 || resolutions.empty()) return *error = "the driver does not tell its papers and resolutions", false;
+  if (papers < 0)
+    return *error = "the spooler does not reach the driver's capabilities (error " + std::to_string(papersError) + ")",
+           false;
+  if (papers == 0 || resolutions.empty()) return *error = "the driver does not tell its papers and resolutions", false;
   *line = std::to_string(papers) + " papers; resolutions " + resolutions;
   return true;
 }
