@@ -383,6 +383,8 @@ ScanJob* NextInBatchOrder(ScanJob* job) {
   return nullptr;
 }
 
+ScanJob* FirstInBatchOrder() { return g_batch ? g_batch->job : nullptr; }
+
 void SetFrameByFrameBatch(BOOL on) { g_frameByFrame = on; }
 
 BOOL LensChangesAfter(ScanJob* job) {

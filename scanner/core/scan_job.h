@@ -120,6 +120,8 @@ ScanJob* CurrentJob();
 void BuildBatchOrder();
 void FreeBatchOrder();
 ScanJob* NextInBatchOrder(ScanJob* job);
+// The first job of the batch order; null without one.
+ScanJob* FirstInBatchOrder();
 // Set by the acquisition code: whether the batch runs frame by frame.
 void SetFrameByFrameBatch(BOOL on);
 BOOL LensChangesAfter(ScanJob* job);

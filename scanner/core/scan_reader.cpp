@@ -1,0 +1,443 @@
+#include "scanner/core/scan_reader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "scanner/core/attributes.h"
+#include "scanner/core/device_channel.h"
+#include "scanner/core/message_box.h"
+#include "scanner/core/scan_job.h"
+#include "scanner/core/scan_window.h"
+#include "scanner/core/session_state.h"
+#include "scanner/core/status_dialog.h"
+#include "scanner/core/tone_tables.h"
+#include "scanner/core/ui_helpers.h"
+#include "scanner/core/window_link.h"
+
+ScanProgress g_progress;
+BOOL ScanEndSent = TRUE;
+BYTE ScanEndByte = kEndFinal;
+
+namespace {
+
+constexpr DWORD kSubStripBytes = 60000;
+constexpr UINT kPreviewDone = 1039;
+
+// Error buffers of the conversions with error diffusion.
+std::vector<LONG> g_errors[3];
+bool g_firstStrip = true;
+
+DWORD Handle() { return static_cast<DWORD>(GetAttrInt(ATTR_DEVICE_HANDLE)); }
+DWORD OriginalUnit() { return g_scanWindow.window[dll32::window::kOriginal]; }
+
+TW_UINT16 Fail(TW_UINT16 condition) {
+  g_session.ConditionCode = condition;
+  return TWRC_FAILURE;
+}
+
+int BytesPerSample() { return (g_progress.bitsPerSample + 7) / 8; }
+
+bool AxesExchanged() {
+  const int mode = g_scan.acquisitionMode;
+  if (mode == kAcquireUnionToFile || mode == kAcquireJobToFile) return false;
+  const LONG o = GetAttrInt(ATTR_ORIENTATION);
+  return o == 1 || o == 3 || o == 6 || o == 7;
+}
+
+// Bytes of an output row of `pixels` pixels.
+LONG RowBytes(LONG pixels) {
+  const LONG mode = g_progress.scanMode;
+  switch (g_progress.pixelCode) {
+    case 0:
+    case 1: return (pixels + 7) / 8;
+    case 6:
+      if (mode == 2087) return pixels;
+      if (mode == 2096) return pixels * 3 / 2;
+      if (mode == 2082) return pixels * 4;
+      return BytesPerSample() * pixels * 3;
+    default: return mode == 2095 ? pixels / 2 : BytesPerSample() * pixels;
+  }
+}
+
+// The three-byte pixels read behind the first quarter become four-byte CMYK.
+void RgbToCmyk(BYTE* out, LONG pixels, const BYTE* in) {
+  for (LONG i = 0; i < pixels; ++i) {
+    const int c = 255 - in[3 * i], m = 255 - in[3 * i + 1], y = 255 - in[3 * i + 2];
+    const int k = std::min({c, m, y});
+    out[4 * i] = static_cast<BYTE>(c - k);
+    out[4 * i + 1] = static_cast<BYTE>(m - k);
+    out[4 * i + 2] = static_cast<BYTE>(y - k);
+    out[4 * i + 3] = static_cast<BYTE>(k);
+  }
+}
+
+// Starts a pass on the device: window, start. 0 when the device scans.
+TW_UINT16 StartPass(ScanJob* job) {
+  const bool firstPass = g_progress.passesRemaining == g_progress.passes;
+  if (firstPass) {
+    if (g_scan.acquisitionMode != kAcquirePreview && job) {
+      job->status = 1;
+      Window().UI_RefreshJobList(0);
+    }
+    ShowScanStatus(kStatusOpen);
+    ShowScanStatus(g_scan.acquisitionMode == kAcquireFromUnionFile || g_scan.acquisitionMode == kAcquireFromJobFile
+                       ? kStatusProcessing
+                       : kStatusWarmUp);
+    for (auto& e : g_errors) e.assign(static_cast<size_t>(g_progress.deviceBytesPerLine) + 3, 0);
+    g_firstStrip = true;
+    SetToneAcquisitionMode(g_scan.acquisitionMode);
+  }
+  if (g_progress.passes == 3) {
+    const int pass = g_progress.passes - g_progress.passesRemaining;
+    g_scan.channelSelect = static_cast<BYTE>(0x80 >> pass);
+    if (!firstPass) {
+      WaitDeviceReady(Handle(), OriginalUnit(), &g_scannerStatus);
+      BYTE more = kEndMoreFollow;
+      DeviceCommand(Handle(), NDCMD_END_SCAN, &more, nullptr, &g_scannerStatus);
+    }
+  }
+  HGLOBAL lut = nullptr;
+  BuildScanWindow(&g_scanWindow, &g_store.info, &g_store.session, job, &lut);
+  if (WaitDeviceReady(Handle(), OriginalUnit(), &g_scannerStatus) != 0) {
+    ReleaseDeviceLut(&g_scanWindow, &lut);
+    return TWRC_FAILURE;
+  }
+  const DWORD windowResult = DeviceCommand(Handle(), NDCMD_SET_WINDOW, &g_scanWindow.directory, nullptr, &g_scannerStatus);
+  ReleaseDeviceLut(&g_scanWindow, &lut);
+  if (windowResult != 0) return TWRC_CANCEL;
+  if (WaitDeviceReady(Handle(), OriginalUnit(), &g_scannerStatus) != 0 ||
+      DeviceCommand(Handle(), NDCMD_START_SCAN, nullptr, nullptr, &g_scannerStatus) != 0) {
+    return TWRC_FAILURE;
+  }
+  ScanEndSent = FALSE;
+  g_progress.deviceBytesPerPass = g_progress.deviceBytesPerLine / g_progress.passes;
+  --g_progress.passesRemaining;
+  return TWRC_SUCCESS;
+}
+
+// Reads `bytes` of scan data; 0 read in full, otherwise the TWAIN result.
+TW_UINT16 ReadDevice(BYTE* into, DWORD bytes) {
+  if (WaitDeviceReady(Handle(), OriginalUnit(), &g_scannerStatus) != 0) return TWRC_FAILURE;
+  DWORD got = 0;
+  const DWORD result = DeviceRead(Handle(), into, bytes, &got, &g_scannerStatus);
+  if (result != 0) return Fail(TWCC_OPERATIONERROR);
+  if (got < bytes) {
+    ScanJob* job = CurrentJob();
+    // An empty feeder shows as a short first read.
+    if (g_firstStrip && job && job->settings.UOrg == kOriginalFeeder) return TWRC_CANCEL;
+    return Fail(TWCC_OPERATIONERROR);
+  }
+  return TWRC_SUCCESS;
+}
+
+BYTE ToneChannel() {
+  return g_progress.pixelCode == 5 ? static_cast<BYTE>(g_scan.channelSelect == 0x20 ? 3 : g_scan.channelSelect == 0x40 ? 2 : 1)
+                                   : 0;
+}
+
+// Reads the strip's lines and converts them into `out`.
+TW_UINT16 ReadStrip(BYTE* out, LONG lines, LONG outBytes) {
+  const LONG deviceBytes = g_progress.deviceBytesPerPass;
+  const LONG mode = g_progress.scanMode;
+  const LONG pixels = g_progress.devicePixelsPerLine;
+  if (mode == 2087 || mode == 2096 || mode == 2095) {
+    const LONG perSub = std::max<LONG>(1, static_cast<LONG>(kSubStripBytes / deviceBytes));
+    std::vector<BYTE> work(static_cast<size_t>(perSub) * deviceBytes);
+    for (LONG done = 0; done < lines;) {
+      const LONG n = std::min(perSub, lines - done);
+      if (TW_UINT16 rc = ReadDevice(work.data(), static_cast<DWORD>(n * deviceBytes))) return rc;
+      if (g_scan.softwareTone) ApplyToneToLines(work.data(), deviceBytes, n, g_progress.pixelCode, ToneChannel(), FALSE);
+      BYTE* target = out + static_cast<size_t>(done) * outBytes;
+      if (mode == 2087) {
+        LONG* errors[3] = {g_errors[0].data(), g_errors[1].data(), g_errors[2].data()};
+        ConvertRgbToPalette332(target, pixels, n, work.data(), errors);
+      } else if (mode == 2096) {
+        PackRgb444(target, pixels, n, work.data());
+      } else {
+        PackGray4(target, pixels, n, work.data());
+      }
+      done += n;
+    }
+    return TWRC_SUCCESS;
+  }
+  if (mode == 2082) {
+    // Read behind the first quarter, then widened in place from the front.
+    BYTE* behind = out + static_cast<size_t>(lines) * outBytes / 4;
+    if (TW_UINT16 rc = ReadDevice(behind, static_cast<DWORD>(lines * deviceBytes))) return rc;
+    if (g_scan.softwareTone) ApplyToneToLines(behind, deviceBytes, lines, g_progress.pixelCode, 0, FALSE);
+    std::vector<BYTE> line(static_cast<size_t>(deviceBytes));
+    for (LONG i = 0; i < lines; ++i) {
+      std::memcpy(line.data(), behind + static_cast<size_t>(i) * deviceBytes, deviceBytes);
+      RgbToCmyk(out + static_cast<size_t>(i) * outBytes, pixels, line.data());
+    }
+    return TWRC_SUCCESS;
+  }
+  if (TW_UINT16 rc = ReadDevice(out, static_cast<DWORD>(lines * deviceBytes))) return rc;
+  if (g_scan.softwareTone) ApplyToneToLines(out, deviceBytes, lines, g_progress.pixelCode, ToneChannel(), FALSE);
+  if (g_progress.pixelCode == 0 || g_progress.pixelCode == 1) {
+    ScanJob* job = CurrentJob();
+    const bool invert = job && job->settings.UInv;
+    if (invert != (g_session.HostAppCode == 2)) InvertBytes(out, deviceBytes, lines);
+  }
+  return TWRC_SUCCESS;
+}
+
+// The end of a scan: the device told, the dialog closed, the buffers freed.
+TW_UINT16 Finish(TW_UINT16 rc, DWORD deviceResult) {
+  ScanJob* job = CurrentJob();
+  if (rc == TWRC_FAILURE || rc == TWRC_CANCEL) {
+    if (deviceResult != 0) ShowDeviceCondition(nullptr, deviceResult, &g_scannerStatus);
+    g_progress.XferPhase = kXferEnded;
+    if (job) job->status = 4;
+    g_progress.linesRemaining = g_progress.lineCounter = 0;
+  } else {
+    g_progress.XferPhase = kXferFinished;
+    if (job) job->status = 2;
+  }
+  if (g_scannerStatus.condition != dll32::kConditionBusy) {
+    WaitDeviceReady(Handle(), OriginalUnit(), &g_scannerStatus);
+    ShowScanStatus(kStatusParking);
+    const bool more = g_scan.acquisitionMode == kAcquireBatch && job && LensChangesAfter(job);
+    ScanEndByte = rc != TWRC_XFERDONE || more ? kEndFinal : kEndMoreFollow;
+    if (!ScanEndSent) DeviceCommand(Handle(), NDCMD_END_SCAN, &ScanEndByte, nullptr, &g_scannerStatus);
+    ScanEndSent = TRUE;
+  }
+  ShowScanStatus(kStatusClose);
+  for (auto& e : g_errors) std::vector<LONG>().swap(e);
+  return rc;
+}
+
+}  // namespace
+
+LONG MapHighResolution(LONG dpi) {
+  if (dpi <= 400) return dpi;
+  if (dpi % 300 == 0) return 600;
+  if (dpi % 400 == 0) return 800;
+  if (dpi % 500 == 0) return 500;
+  if (dpi % 700 == 0) return 700;
+  if (dpi % 1100 == 0) return 550;
+  if (dpi % 1300 == 0) return 650;
+  return dpi / 2;
+}
+
+TW_UINT16 GetImageInfo(TW_IMAGEINFO* info) {
+  ScanJob* job = CurrentJob();
+  if (info == nullptr || job == nullptr) return Fail(TWCC_SEQERROR);
+  const LONG mode = job->settings.UScMd;
+  DeviceWindow dw;
+  GetJobDeviceWindow(&dw, job);
+  DeviceImageSize size{};
+  g_scannerStatus.size = dll32::kStatusSize;
+  const DWORD result = DeviceCommand(Handle(), NDCMD_GET_IMAGE_SIZE, &dw, &size, &g_scannerStatus);
+  if (result != 0) {
+    ShowDeviceCondition(nullptr, result, &g_scannerStatus);
+    return Fail(TWCC_SEQERROR);
+  }
+  const int pixelCode = dw.pixelCode, bits = dw.bitsPerSample, bytesPerSample = (bits + 7) / 8;
+  LONG devicePixels;
+  if (pixelCode == 0 || pixelCode == 1) {
+    devicePixels = static_cast<LONG>(size.bytesPerLine) * 8;
+  } else if (mode == 2095) {
+    devicePixels = static_cast<LONG>(size.bytesPerLine & ~1u);
+  } else if (pixelCode == 2 || pixelCode == 5) {
+    devicePixels = static_cast<LONG>(size.bytesPerLine) / bytesPerSample;
+  } else {
+    devicePixels = static_cast<LONG>(size.bytesPerLine) / bytesPerSample / 3;
+  }
+  const LONG maxDpi = GetAttrInt(ATTR_MAX_DPI);
+  if (maxDpi > 0 && (dw.xResolution > maxDpi || dw.yResolution > maxDpi)) {
+    UI_MessageBox(nullptr, 21026, 21002, MB_OK | MB_ICONSTOP);
+    return Fail(TWCC_OPERATIONERROR);
+  }
+  const LONG resolution = GetJobResolution(job);
+  info->XResolution = TW_FIX32{static_cast<TW_INT16>(resolution), 0};
+  info->YResolution = info->XResolution;
+  LONG width = devicePixels, length = static_cast<LONG>(size.lines);
+  if (job->settings.UScaleId == kScaleCustom) {
+    const float inchesWide = (job->frame.right - job->frame.left) * 0.00083333335f;
+    const float inchesHigh = (job->frame.bottom - job->frame.top) * 0.00083333335f;
+    const LONG scaledWidth = static_cast<LONG>(
+        Unit_Convert(job->settings.UXScale, 3, job->settings.UWidthUnitId, inchesWide, static_cast<float>(resolution)));
+    const LONG scaledLength = static_cast<LONG>(Unit_Convert(job->settings.UYScale, 3, job->settings.UHeightUnitId,
+                                                             inchesHigh, static_cast<float>(resolution)));
+    // Never more than the device sends.
+    width = std::clamp<LONG>(scaledWidth, 0, devicePixels);
+    length = std::clamp<LONG>(scaledLength, 0, static_cast<LONG>(size.lines));
+  }
+
+  int bitsPerPixel = pixelCode <= 1 ? 1 : pixelCode == 2 ? bytesPerSample * 8 : bytesPerSample * 24;
+  if (mode == 2087) bitsPerPixel = 8;
+  if (mode == 2096) bitsPerPixel = 12;
+  if (mode == 2095) bitsPerPixel = 4;
+  if (mode == 2082) bitsPerPixel = 32;
+  info->BitsPerPixel = static_cast<TW_INT16>(bitsPerPixel);
+  info->Planar = pixelCode == 5;
+  info->Compression = 0;
+  std::fill(std::begin(info->BitsPerSample), std::end(info->BitsPerSample), TW_INT16{0});
+  if (bitsPerPixel > 23 || mode == 2096) {
+    const int samples = mode == 2082 ? 4 : 3;
+    info->SamplesPerPixel = static_cast<TW_INT16>(samples);
+    for (int i = 0; i < samples; ++i) info->BitsPerSample[i] = static_cast<TW_INT16>(bitsPerPixel / samples);
+    info->PixelType = mode == 2082 ? TWPT_CMYK : TWPT_RGB;
+  } else {
+    info->SamplesPerPixel = 1;
+    info->BitsPerSample[0] = static_cast<TW_INT16>(bitsPerPixel);
+    info->PixelType = bitsPerPixel == 1 ? TWPT_BW : mode == 2087 ? TWPT_PALETTE : TWPT_GRAY;
+  }
+
+  ScanProgress& p = g_progress;
+  p = ScanProgress{};
+  p.scanMode = mode;
+  p.linesPerPass = p.linesRemaining = p.lineCounter = p.lineCounterStart = length;
+  p.passes = p.passesRemaining = pixelCode == 5 ? 3 : 1;
+  p.deviceBytesPerLine = static_cast<LONG>(size.bytesPerLine) * p.passes;
+  p.devicePixelsPerLine = devicePixels;
+  p.width = width;
+  p.bitsPerSample = mode == 2095 ? 4 : mode == 2096 ? 12 : bits;
+  p.pixelCode = pixelCode;
+  p.xResolution = dw.xResolution;
+  p.yResolution = dw.yResolution;
+  if (pixelCode == 0 || pixelCode == 1) {
+    p.outputBytesPerLine = (width + 7) / 8;
+  } else if (mode == 2095) {
+    p.outputBytesPerLine = width / 2;
+  } else if (mode == 2096) {
+    p.outputBytesPerLine = bytesPerSample * width * 3 / 2;
+  } else if (pixelCode == 2 || pixelCode == 5) {
+    p.outputBytesPerLine = bytesPerSample * width;
+  } else {
+    p.outputBytesPerLine = bytesPerSample * width * 3;
+  }
+  // An image whose bytes do not fit 32 bits cannot be handed over.
+  if (int64_t{p.outputBytesPerLine} * length * 4 > 0x7FFFFFFF ||
+      int64_t{p.deviceBytesPerLine} * length > 0x7FFFFFFF) {
+    p.XferPhase = kXferCannotStart;
+    return Fail(TWCC_OPERATIONERROR);
+  }
+  if (AxesExchanged()) std::swap(width, length);
+  info->ImageWidth = width;
+  info->ImageLength = length;
+  p.XferPhase = kXferRunning;
+  return TWRC_SUCCESS;
+}
+
+TW_UINT16 ReadScanData(TW_IMAGEMEMXFER* xfer) {
+  ScanProgress& p = g_progress;
+  if (p.XferPhase == kXferEnded) return Finish(TWRC_CANCEL, 0);
+  if (p.XferPhase == kXferCannotStart || xfer == nullptr) return Finish(TWRC_FAILURE, 0);
+  ScanJob* job = CurrentJob();
+  g_scannerStatus.size = dll32::kStatusSize;
+  g_scannerStatus.condition = 0;
+
+  if (p.linesRemaining == p.linesPerPass) {
+    TW_UINT16 rc = StartPass(job);
+    if (rc != TWRC_SUCCESS) return Finish(rc, g_scannerStatus.condition ? 1 : 0);
+  }
+
+  // Buffer checks.
+  const LONG deviceBytes = p.deviceBytesPerPass;
+  if (xfer->Memory.Length < static_cast<TW_UINT32>(deviceBytes)) {
+    g_session.ConditionCode = TWCC_BADVALUE;
+    return Finish(TWRC_FAILURE, 0);
+  }
+  if (p.linesRemaining <= 0 || (xfer->Memory.Flags & TWMF_DSOWNS)) return Finish(TWRC_FAILURE, 0);
+  LONG outBytes = deviceBytes;
+  if (p.scanMode == 2082) outBytes = deviceBytes / 3 * 4;
+  else if (p.scanMode == 2087) outBytes = deviceBytes / 3;
+  else if (p.scanMode == 2095 || p.scanMode == 2096) outBytes = deviceBytes / 2;
+  LONG lines = outBytes > 0 ? static_cast<LONG>(xfer->Memory.Length / static_cast<TW_UINT32>(outBytes)) : 0;
+  if (lines == 0) {
+    g_session.ConditionCode = TWCC_OPERATIONERROR;
+    return Finish(TWRC_FAILURE, 0);
+  }
+  lines = std::min(lines, p.linesRemaining);
+  // Orientation transforms need the strip's device lines and their turned
+  // form in the buffer.
+  BYTE* buffer = nullptr;
+  const bool handle = xfer->Memory.Flags & TWMF_HANDLE;
+  if (handle) {
+    buffer = static_cast<BYTE*>(GlobalLock(static_cast<HGLOBAL>(xfer->Memory.TheMem)));
+  } else if (xfer->Memory.Flags & TWMF_POINTER) {
+    buffer = static_cast<BYTE*>(xfer->Memory.TheMem);
+  } else {
+    g_session.ConditionCode = TWCC_BADVALUE;
+    return Finish(TWRC_FAILURE, 0);
+  }
+  auto unlock = [&]() {
+    if (handle && buffer) GlobalUnlock(static_cast<HGLOBAL>(xfer->Memory.TheMem));
+  };
+  if (buffer == nullptr) {
+    g_session.ConditionCode = TWCC_OPERATIONERROR;
+    return Finish(TWRC_FAILURE, 0);
+  }
+  if (ShowScanStatus(kStatusPump)) {
+    unlock();
+    return Finish(TWRC_CANCEL, 0);
+  }
+
+  TW_UINT16 rc = ReadStrip(buffer, lines, outBytes);
+  if (rc != TWRC_SUCCESS) {
+    unlock();
+    return Finish(rc, g_scannerStatus.condition ? 1 : 0);
+  }
+  g_firstStrip = false;
+  // Lines longer than the image are cut to it.
+  if (p.devicePixelsPerLine != p.width && p.outputBytesPerLine < outBytes) {
+    for (LONG i = 1; i < lines; ++i) {
+      std::memmove(buffer + static_cast<size_t>(i) * p.outputBytesPerLine, buffer + static_cast<size_t>(i) * outBytes,
+                   p.outputBytesPerLine);
+    }
+  }
+  const LONG rowBytes = p.outputBytesPerLine;
+  const int mode = g_scan.acquisitionMode;
+  const LONG orientation = mode == kAcquireUnionToFile || mode == kAcquireJobToFile ? 0 : GetAttrInt(ATTR_ORIENTATION);
+  if (orientation != 0) TransformStrip(orientation, buffer, rowBytes, lines, p.pixelCode == 5 ? 2 : p.pixelCode);
+  const bool bottomUp = orientation == 2 || orientation == 3 || orientation == 5 || orientation == 7;
+  const LONG delivered = p.linesPerPass - p.linesRemaining;
+  const LONG offset = bottomUp ? p.linesRemaining - lines : delivered;
+
+  xfer->Compression = 0;
+  if (AxesExchanged()) {
+    xfer->BytesPerRow = static_cast<TW_UINT32>(RowBytes(lines));
+    xfer->Columns = static_cast<TW_UINT32>(lines);
+    xfer->Rows = static_cast<TW_UINT32>(p.width);
+    xfer->YOffset = 0;
+    xfer->XOffset = static_cast<TW_UINT32>(offset);
+  } else {
+    xfer->BytesPerRow = static_cast<TW_UINT32>(RowBytes(p.width));
+    xfer->Columns = static_cast<TW_UINT32>(p.width);
+    xfer->Rows = static_cast<TW_UINT32>(lines);
+    xfer->XOffset = 0;
+    xfer->YOffset = static_cast<TW_UINT32>(offset);
+  }
+  xfer->BytesWritten = xfer->BytesPerRow * xfer->Rows;
+  p.linesRemaining -= lines;
+  p.lineCounter -= lines;
+  unlock();
+
+  const LONG percent = 100 - p.passesRemaining * 100 / p.passes -
+                       static_cast<LONG>(int64_t{p.linesRemaining} * 100 / (int64_t{p.passes} * p.linesPerPass));
+  ShowScanStatus(std::clamp<LONG>(percent, 0, 100));
+  if (p.linesRemaining > 0) return TWRC_SUCCESS;
+  if (p.passesRemaining > 0) {
+    p.linesRemaining = p.lineCounter = p.linesPerPass;
+    return TWRC_SUCCESS;
+  }
+  ShowScanStatus(100);
+  return Finish(TWRC_XFERDONE, 0);
+}
+
+void EndDeviceScan() {
+  if (ScanEndSent) return;
+  DeviceCommand(Handle(), NDCMD_END_SCAN, &ScanEndByte, nullptr, &g_scannerStatus);
+  ScanEndSent = TRUE;
+}
+
+void EndTransfer() {
+  UI_DisableWindows(FALSE);
+  HWND preview = nullptr;
+  GetAttribute(ATTR_PREVIEW_WND, &preview);
+  if (preview) SendMessageA(preview, kPreviewDone, 0, 0);
+}
