@@ -7,6 +7,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -99,7 +100,7 @@ class AcquireTest : public ::testing::Test {
   // rows top-down.
   TW_UINT16 ReadAll(LONG lines, std::vector<BYTE>* image, TW_IMAGEINFO* info, int* strips = nullptr) {
     EXPECT_EQ(GetImageInfo(info), TWRC_SUCCESS);
-    const LONG rowBytes = g_progress.outputBytesPerLine;
+    const LONG rowBytes = (info->ImageWidth * info->BitsPerPixel + 7) / 8;
     std::vector<BYTE> buffer(static_cast<size_t>(std::max(g_progress.deviceBytesPerLine, rowBytes)) * lines);
     image->assign(static_cast<size_t>(rowBytes) * info->ImageLength, 0);
     TW_UINT16 rc;
@@ -176,9 +177,11 @@ TEST_F(AcquireTest, ImageInformationFollowsTheScanMode) {
   struct Case {
     LONG mode;
     TW_INT16 pixelType, bitsPerPixel, samples;
+    TW_INT32 width;  // line art: the device's whole bytes (13 for 100 pixels)
   } const cases[] = {
-      {2081, TWPT_RGB, 24, 3},   {2083, TWPT_GRAY, 8, 1}, {2084, TWPT_BW, 1, 1},    {2087, TWPT_PALETTE, 8, 1},
-      {2082, TWPT_CMYK, 32, 4},  {2096, TWPT_RGB, 12, 3}, {2095, TWPT_GRAY, 4, 1},
+      {2081, TWPT_RGB, 24, 3, 100},  {2083, TWPT_GRAY, 8, 1, 100}, {2084, TWPT_BW, 1, 1, 104},
+      {2087, TWPT_PALETTE, 8, 1, 100}, {2082, TWPT_CMYK, 32, 4, 100}, {2096, TWPT_RGB, 12, 3, 100},
+      {2095, TWPT_GRAY, 4, 1, 100},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -189,7 +192,7 @@ TEST_F(AcquireTest, ImageInformationFollowsTheScanMode) {
     EXPECT_EQ(info.BitsPerPixel, c.bitsPerPixel);
     EXPECT_EQ(info.SamplesPerPixel, c.samples);
     EXPECT_EQ(info.XResolution.Whole, 100);
-    EXPECT_NEAR(info.ImageWidth, 100, 1);
+    EXPECT_EQ(info.ImageWidth, c.width);
     EXPECT_NEAR(info.ImageLength, 50, 1);
     EXPECT_EQ(info.Planar, 0);
   }
@@ -226,6 +229,56 @@ TEST_F(AcquireTest, StripsCarryTheChart) {
   ASSERT_EQ(ReadAll(9, &image, &info), TWRC_XFERDONE);
   EXPECT_EQ(image[6] & 0x80, 0x80);  // pixel 48: white
   EXPECT_EQ(image[90] & 0x80, 0);    // pixel 720: black
+}
+
+// CMYK from the complement (K the smallest), 3-3-2 palette indexes, and a
+// half turn delivered bottom-up.
+TEST_F(AcquireTest, CmykPaletteAndTurnedStrips) {
+  std::vector<BYTE> image;
+  TW_IMAGEINFO info{};
+  SetJob(2082, RECT{0, 0, 9600, 1199});
+  ASSERT_EQ(ReadAll(8, &image, &info), TWRC_XFERDONE);
+  for (int patch = 0; patch < 8; ++patch) {
+    const chart::Rgb c = chart::kPatches[patch];
+    const int k = std::min({255 - c.r, 255 - c.g, 255 - c.b});
+    const BYTE* p = &image[(50 * info.ImageWidth + patch * 100 + 50) * 4];
+    EXPECT_EQ(std::vector<int>({p[0], p[1], p[2], p[3]}),
+              std::vector<int>({255 - c.r - k, 255 - c.g - k, 255 - c.b - k, k}))
+        << patch;
+  }
+
+  SetJob(2087, RECT{0, 0, 9600, 1199});
+  ASSERT_EQ(ReadAll(8, &image, &info), TWRC_XFERDONE);
+  const int indexes[8] = {0xFF, 0xFC, 0x1F, 0x1C, 0xE3, 0xE0, 0x03, 0x00};
+  for (int patch = 0; patch < 8; ++patch) EXPECT_EQ(image[50 * info.ImageWidth + patch * 100 + 50], indexes[patch]) << patch;
+
+  g_store.rotationStep = 3;
+  SetJob(2081, RECT{0, 0, 2400, 1199});
+  ASSERT_EQ(GetAttrInt(ATTR_ORIENTATION), 2);
+  ASSERT_EQ(GetImageInfo(&info), TWRC_SUCCESS);
+  const LONG w = info.ImageWidth, h = info.ImageLength, rowBytes = g_progress.outputBytesPerLine;
+  image.assign(static_cast<size_t>(rowBytes) * h, 0);
+  std::vector<BYTE> strip(static_cast<size_t>(rowBytes) * 30);
+  TW_UINT16 rc;
+  bool first = true;
+  do {
+    TW_IMAGEMEMXFER xfer{};
+    xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(strip.size()), strip.data()};
+    rc = ReadScanData(&xfer);
+    ASSERT_TRUE(rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) << rc;
+    if (first) {
+      EXPECT_EQ(xfer.YOffset, static_cast<TW_UINT32>(h - 30));  // the bottom comes first
+    }
+    first = false;
+    std::memcpy(image.data() + xfer.YOffset * rowBytes, strip.data(), static_cast<size_t>(xfer.Rows) * rowBytes);
+  } while (rc == TWRC_SUCCESS);
+  g_store.rotationStep = 0;
+  for (LONG y = 0; y < h; y += 7) {
+    for (LONG x = 0; x < w; x += 9) {
+      const BYTE* p = &image[(y * w + x) * 3];
+      ASSERT_EQ((chart::Rgb{p[0], p[1], p[2]}), ChartAt(w - 1 - x, h - 1 - y)) << x << "," << y;
+    }
+  }
 }
 
 TEST_F(AcquireTest, BufferShorterThanALineIsRefused) {
