@@ -102,3 +102,29 @@ using HostEscapeCallback = int(CALLBACK*)(void* context, int escape, int inSize,
                                           void* out);
 HOST_API HDC HostCreateRecordingDC(HostEscapeCallback callback, void* context);
 HOST_API void HostDeleteRecordingDC(HDC dc);
+
+// Printer device contexts, as gdi32 makes them for a printer driver: every
+// step is told to the driver's user-interface library through the spooler's
+// DocumentEvent, and ExtEscape on the context goes to that library
+// (DOCUMENTEVENT_ESCAPE; a failure there fails the escape) and then to the
+// graphics driver's DrvEscape.
+// Opens the printer; the library prepares the device mode (CREATEDCPRE),
+// the device and its surface are enabled with the record it returns (the
+// given one when it returns none), and the record goes back (CREATEDCPOST).
+// Null when the printer does not open, the library refuses or the driver
+// refuses the device.
+HOST_API HDC HostCreatePrinterDC(HostDriver* driver, const wchar_t* printer, const DEVMODEW* devmode);
+HOST_API HostDevice* HostDCDevice(HDC dc);
+HOST_API HANDLE HostDCPrinter(HDC dc);
+// STARTDOC, the spooler's job (RAW), the driver's DrvStartDoc, STARTDOCPOST
+// with the job's number. The job's number, 0 when a step fails.
+HOST_API DWORD HostDCStartDoc(HDC dc, const wchar_t* name);
+// ENDDOC (ABORTDOC), the driver's DrvEndDoc, the spooler's end of the job,
+// ENDDOCPOST (not after an abort).
+HOST_API BOOL HostDCEndDoc(HDC dc, BOOL abort);
+// RESETDCPRE, the device reset to the record the library returns, RESETDCPOST.
+HOST_API BOOL HostDCReset(HDC dc, const DEVMODEW* devmode);
+HOST_API int HostDCEscape(HDC dc, int escape, int inSize, const void* in, int outSize, void* out);
+// An open document is aborted; DELETEDC; the device, the context and the
+// printer handle go.
+HOST_API void HostDeleteDC(HDC dc);
