@@ -1,4 +1,4 @@
-#include "tools/printdemo/capabilities.h"
+#include "tools/printdemo/driver_printer.h"
 
 #include <windows.h>
 #include <winspool.h>
@@ -13,7 +13,9 @@ namespace printroad {
 
 namespace {
 
-constexpr wchar_t kPort[] = L"USB-Corvane_K940";
+// The port the printer is added on; the driver moves a USB printer to its
+// language monitor's port.
+constexpr wchar_t kAddedOnPort[] = L"USB001";
 
 std::string ProgramFolder() {
   char self[MAX_PATH];
@@ -22,8 +24,9 @@ std::string ProgramFolder() {
 }
 
 // The driver's settings file and the string library it names, in the driver
-// folder's 3\ as the setup puts them: without them the library refuses to
-// attach.
+// folder's 3\ as the setup puts them (without them the library refuses to
+// attach), and the settings file in the Windows folder's inf\ (where the
+// driver reads the back end's name from) unless one is there.
 bool InstallDriverSettings(std::string* error) {
   char drivers[MAX_PATH];
   DWORD needed = 0;
@@ -34,6 +37,13 @@ bool InstallDriverSettings(std::string* error) {
   const std::string bin = ProgramFolder();
   for (const char* name : {"CVVJTSY.INI", "CVtsystr.dll"})
     if (!InstallFileIfDifferent(bin + name, three + name)) return *error = std::string("cannot install ") + name, false;
+  char windows[MAX_PATH] = "";
+  GetWindowsDirectoryA(windows, MAX_PATH);
+  const std::string inf = std::string(windows) + "\\inf\\CVVJTSY.INI";
+  CreateDirectoryA((std::string(windows) + "\\inf").c_str(), nullptr);
+  if (!CopyFileA((bin + "CVVJTSY.INI").c_str(), inf.c_str(), TRUE) &&
+      GetFileAttributesA(inf.c_str()) == INVALID_FILE_ATTRIBUTES)
+    return *error = "cannot install inf\\CVVJTSY.INI", false;
   return true;
 }
 
@@ -96,10 +106,10 @@ class DefaultPrinterKept {
 };
 
 std::string Resolutions(const std::wstring& printer, POINT preferred) {
-  int count = DeviceCapabilitiesW(printer.c_str(), kPort, DC_ENUMRESOLUTIONS, nullptr, nullptr);
+  int count = DeviceCapabilitiesW(printer.c_str(), nullptr, DC_ENUMRESOLUTIONS, nullptr, nullptr);
   if (count <= 0) return {};
   std::vector<LONG> pairs(static_cast<size_t>(count) * 2);
-  count = DeviceCapabilitiesW(printer.c_str(), kPort, DC_ENUMRESOLUTIONS, reinterpret_cast<LPWSTR>(pairs.data()),
+  count = DeviceCapabilitiesW(printer.c_str(), nullptr, DC_ENUMRESOLUTIONS, reinterpret_cast<LPWSTR>(pairs.data()),
                               nullptr);
   std::string text;
   for (int i = 0; i < count && i < static_cast<int>(pairs.size() / 2); ++i) {
@@ -127,22 +137,50 @@ POINT DefaultResolution(const std::wstring& name) {
   return resolution;
 }
 
+// What the driver's printer initialisation made of the printer: its port,
+// its band memory and its back end.
+std::string SetUpLine(const std::wstring& name) {
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, nullptr)) return "the printer does not open";
+  std::string port = "?";
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed ? needed : 1);
+  if (needed && GetPrinterW(printer, 2, info.data(), needed, &needed)) {
+    const wchar_t* p = reinterpret_cast<PRINTER_INFO_2W*>(info.data())->pPortName;
+    if (p) port.assign(p, p + wcslen(p));
+  }
+  DWORD type = 0, bandSize = 0;
+  const bool banded = GetPrinterDataW(printer, const_cast<LPWSTR>(L"BandSize"), &type, reinterpret_cast<BYTE*>(&bandSize),
+                                      sizeof bandSize, &needed) == ERROR_SUCCESS &&
+                      type == REG_DWORD;
+  wchar_t backEnd[MAX_PATH] = L"";
+  if (GetPrinterDataW(printer, const_cast<LPWSTR>(L"BandDataProcessor"), &type, reinterpret_cast<BYTE*>(backEnd),
+                      sizeof backEnd - sizeof(wchar_t), &needed) != ERROR_SUCCESS ||
+      type != REG_SZ)
+    backEnd[0] = L'\0';
+  ClosePrinter(printer);
+  return "port " + port + ", BandSize " + (banded ? std::to_string(bandSize) : std::string("not set")) +
+         ", back end " + (backEnd[0] ? std::string(backEnd, backEnd + wcslen(backEnd)) : std::string("not set"));
+}
+
 }  // namespace
 
-bool ReadCapabilities(std::string* line, std::string* error) {
+bool ReadDriverPrinter(DriverPrinter* found, std::string* error) {
   using namespace spooler_testing;
   UninstallEntry entry;
   if (!entry.there()) return *error = "cannot write the uninstall entry the driver looks for", false;
   if (!InstallDriverSettings(error)) return false;
   DefaultPrinterKept keptDefault;
   TestPrinter printer;
-  printer.name = UniqueName(L"Corvane K940 capabilities");
+  printer.name = UniqueName(L"Corvane K940 driver set-up");
   printer.driver = UniqueName(L"Corvane K940 driver UI");
-  printer.port = kPort;
+  printer.port = kAddedOnPort;
   const std::string config = ProgramFolder() + "uitest\\TsyUiNT.dll";
   printer.files.configFile.assign(config.begin(), config.end());
   if (!CreatePrinter(printer)) return *error = "the spooler does not create the driver's printer", false;
-  const int papers = DeviceCapabilitiesW(printer.name.c_str(), kPort, DC_PAPERS, nullptr, nullptr);
+  const std::string setUp = SetUpLine(printer.name);
+  const int papers = DeviceCapabilitiesW(printer.name.c_str(), nullptr, DC_PAPERS, nullptr, nullptr);
   const DWORD papersError = GetLastError();
   const std::string resolutions = Resolutions(printer.name, DefaultResolution(printer.name));
   DeletePrinter(printer.name);
@@ -150,7 +188,8 @@ bool ReadCapabilities(std::string* line, std::string* error) {
     return *error = "the spooler does not reach the driver's capabilities (error " + std::to_string(papersError) + ")",
            false;
   if (papers == 0 || resolutions.empty()) return *error = "the driver does not tell its papers and resolutions", false;
-  *line = std::to_string(papers) + " papers; resolutions " + resolutions;
+  found->setUp = setUp;
+  found->capabilities = std::to_string(papers) + " papers; resolutions " + resolutions;
   return true;
 }
 

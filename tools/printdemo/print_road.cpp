@@ -39,8 +39,6 @@ void RemovePagePictures(const std::string& folder) {
   }
 }
 
-using Escape = ULONG(APIENTRY*)(SURFOBJ*, ULONG, ULONG, PVOID, ULONG, PVOID);
-
 bool SameGeometry(const EXTDEVMODEW& a, const EXTDEVMODEW& b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 // Asks the device status library about the printer once a second, as a
@@ -174,64 +172,44 @@ bool Road::Open(const std::string& deviceFolder, DWORD bandSize, std::string* er
 
 bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* result, std::string* error) {
   *result = {};
-  HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(printerName_.c_str()), &printer, nullptr))
-    return *error = "the printer does not open", false;
+  if (pages.empty()) return *error = "no pages to print", false;
   const auto start = std::chrono::steady_clock::now();
   const int jobsBefore = device_->JobCount();
-  DOC_INFO_1W doc = {const_cast<LPWSTR>(title), nullptr, const_cast<LPWSTR>(L"RAW")};
-  DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<BYTE*>(&doc));
+  // The printer's device context, as an application makes it: the driver's
+  // user-interface library hears of each step.
+  HDC dc = HostCreatePrinterDC(driver_, printerName_.c_str(), reinterpret_cast<const DEVMODEW*>(&pages[0].devmode));
+  if (!dc) return *error = "no device context for the printer (the driver or its user-interface library refuses)", false;
+  const DWORD job = HostDCStartDoc(dc, title);
   bool ok = job != 0;
-  if (!ok) *error = "the spooler does not start the job";
+  if (!ok) *error = "the document does not start (the spooler, the driver or its user-interface library refuses)";
 
-  // Stopped before the job's end is read: the lines are complete after it.
-  auto poller = std::make_unique<StatusPoller>(printerNameA_, &result->status);
-  HostDevice* device = nullptr;
-  auto escape = reinterpret_cast<Escape>(reinterpret_cast<void*>(HostDriverEntry(driver_, INDEX_DrvEscape)));
+  // Stopped before the document ends, while the spooler still has the job:
+  // the lines are complete after it.
+  auto poller = ok ? std::make_unique<StatusPoller>(printerNameA_, &result->status) : nullptr;
   for (size_t i = 0; ok && i < pages.size(); ++i) {
     const Page& page = pages[i];
-    if (!device) {
-      device = HostEnableDevice(driver_, reinterpret_cast<const DEVMODEW*>(&page.devmode), printer, sizeof(GDIINFO),
-                                sizeof(DEVINFO));
-      if (!device || !HostEnableSurface(device)) {
-        *error = "the graphics driver refuses the device or its surface";
-        ok = false;
-        break;
-      }
-      if (!HostStartDoc(device, title, job)) {
-        *error = "the driver does not start the document";
-        ok = false;
-        break;
-      }
-    } else if (!SameGeometry(page.devmode, pages[i - 1].devmode)) {
-      HostDevice* fresh = HostResetDevice(device, reinterpret_cast<const DEVMODEW*>(&page.devmode));
-      if (!fresh) {
-        *error = "the driver refuses the reset to the next page's settings";
-        ok = false;
-        break;
-      }
-      device = fresh;
+    if (i > 0 && !SameGeometry(page.devmode, pages[i - 1].devmode) &&
+        !HostDCReset(dc, reinterpret_cast<const DEVMODEW*>(&page.devmode))) {
+      *error = "the driver refuses the reset to the next page's settings";
+      ok = false;
+      break;
     }
-    if (!HostPrintPage(device, page.items.data(), static_cast<ULONG>(page.items.size()))) {
+    if (!HostPrintPage(HostDCDevice(dc), page.items.data(), static_cast<ULONG>(page.items.size()))) {
       *error = "page " + std::to_string(i + 1) + " failed in the driver or the back end";
       ok = false;
       break;
     }
     DWORD bands = 0;
-    escape(HostSurface(device), 0x44000002, 0, nullptr, 4, &bands);
+    HostDCEscape(dc, 0x44000002, 0, nullptr, sizeof bands, &bands);
     result->bands += bands ? static_cast<int>(bands) : 1;
     result->pages += 1;
   }
-  if (device) {
-    if (!HostEndDoc(device, ok ? 0 : ED_ABORTDOC) && ok) {
-      *error = "the driver does not end the document";
-      ok = false;
-    }
-    HostDisableDevice(device);
-  }
   poller.reset();
-  if (job) EndDocPrinter(printer);
-  ClosePrinter(printer);
+  if (job && !HostDCEndDoc(dc, !ok) && ok) {
+    *error = "the driver does not end the document";
+    ok = false;
+  }
+  HostDeleteDC(dc);
   // The monitor lets go of the device's channels when the printer closes.
   spooler_testing::ShutdownSpooler();
   result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/inkcart/inkcart_client.h"
-#include "tools/printdemo/capabilities.h"
+#include "tools/printdemo/driver_printer.h"
 #include "tools/printdemo/print_road.h"
 #include "tools/printdemo/sample_document.h"
 
@@ -79,10 +79,12 @@ int main(int argc, char** argv) {
     bool there = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     std::printf("  %s%s\n", name, there ? "" : " (missing!)");
   }
-  std::string capabilities;
-  if (!printroad::ReadCapabilities(&capabilities, &error)) capabilities = "not known (" + error + ")";
+  printroad::DriverPrinter driverPrinter;
+  if (!printroad::ReadDriverPrinter(&driverPrinter, &error))
+    driverPrinter.setUp = driverPrinter.capabilities = "not known (" + error + ")";
   std::printf("Summary:\n");
-  std::printf("  capabilities:    %s\n", capabilities.c_str());
+  std::printf("  printer set up by the driver: %s\n", driverPrinter.setUp.c_str());
+  std::printf("  capabilities:    %s\n", driverPrinter.capabilities.c_str());
   std::printf("  pages:           %d\n", result.pages);
   std::printf("  bands:           %d\n", result.bands);
   std::printf("  bytes to device: %zu\n", result.bytesToDevice);

@@ -1,12 +1,17 @@
 // The print road of the demonstration on small pages: what the simulated
 // device printed is what was drawn, portrait and landscape, in bands.
+#include <windows.h>
+#include <winspool.h>
+
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "device/printstream/print_stream_decoder.h"
-#include "tools/printdemo/capabilities.h"
+#include "tools/printdemo/driver_printer.h"
+#include "platform/spooler/testing/spooler_testing.h"
 #include "tools/printdemo/print_road.h"
 
 namespace {
@@ -83,10 +88,72 @@ TEST(PrintRoad, TheDevicePrintsWhatWasDrawn) {
   printroad::RemoveFolder(folder);  // the device's folder goes again
 }
 
-TEST(PrintRoad, TheDriverTellsItsPapersAndResolutions) {
-  std::string line, error;
-  ASSERT_TRUE(printroad::ReadCapabilities(&line, &error)) << error;
-  EXPECT_EQ(line, "23 papers; resolutions 600x600 (default), 300x600, 1200x1200, 2400x1200");
+// The driver's printer initialisation moves a USB printer to its language
+// monitor's port and names the back end from the settings file; the driver
+// tells its papers and resolutions through the spooler.
+TEST(PrintRoad, TheDriverSetsUpItsPrinterAndTellsItsPapersAndResolutions) {
+  printroad::DriverPrinter found;
+  std::string error;
+  ASSERT_TRUE(printroad::ReadDriverPrinter(&found, &error)) << error;
+  const std::string port = "port USB-Corvane_K940, BandSize ", backEnd = ", back end CVVJcc32.dll";
+  ASSERT_EQ(found.setUp.rfind(port, 0), 0u) << found.setUp;
+  ASSERT_GT(found.setUp.size(), port.size() + backEnd.size()) << found.setUp;
+  EXPECT_EQ(found.setUp.substr(found.setUp.size() - backEnd.size()), backEnd) << found.setUp;
+  const unsigned long bandSize = std::stoul(found.setUp.substr(port.size()));
+  EXPECT_GT(bandSize, 0ul);
+  EXPECT_LE(bandSize, 0x2000000ul);
+  EXPECT_EQ(found.capabilities, "23 papers; resolutions 600x600 (default), 300x600, 1200x1200, 2400x1200");
+}
+
+// The printer's device context tells the driver's user-interface library
+// each step, here the spooler tests' recording library, which refuses every
+// document: the refused document leaves no job at the spooler, and an escape
+// reaches the library and then the graphics driver.
+TEST(PrinterDC, TellsTheUserInterfaceLibraryEachStepAndHeedsItsRefusal) {
+  using namespace spooler_testing;
+  char path[MAX_PATH];
+  std::string bin(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+  bin.resize(bin.find_last_of('\\') + 1);
+  GetTempPathA(MAX_PATH, path);
+  const std::string log = std::string(path) + "printdc_" + std::to_string(GetCurrentProcessId()) + ".log";
+  DeleteFileA(log.c_str());
+  SetEnvironmentVariableA("K940_TESTUI_LOG", log.c_str());
+  TestPrinter printer;
+  printer.name = UniqueName(L"K940 printer DC");
+  printer.driver = UniqueName(L"K940 printer DC driver");
+  printer.port = L"K940PRINTERDC:";
+  const std::string ui = bin + "k940testui.dll", graphics = bin + "grxtest\\TsyGrxNT.dll";
+  printer.files.configFile.assign(ui.begin(), ui.end());
+  ASSERT_TRUE(CreatePrinter(printer));
+  HostDriver* driver = HostLoadDriver(std::wstring(graphics.begin(), graphics.end()).c_str(), 0x30000);
+  ASSERT_NE(driver, nullptr);
+
+  EXTDEVMODEW dm = printroad::DevMode(kWidth, kHeight, 300, 24, false);
+  dm.dmGraphicsBlock.dgFlags = 0;  // record mode: nothing of the back end needed
+  HDC dc = HostCreatePrinterDC(driver, printer.name.c_str(), reinterpret_cast<const DEVMODEW*>(&dm));
+  ASSERT_NE(dc, nullptr);
+  EXPECT_NE(HostDCDevice(dc), nullptr);
+  EXPECT_EQ(HostDCEscape(dc, 0x44000001, 0, nullptr, 0, nullptr), 2);  // the driver's answer: record mode
+  EXPECT_EQ(HostDCStartDoc(dc, L"refused"), 0u);
+  DWORD needed = 0, jobs = 0;
+  EnumJobsW(HostDCPrinter(dc), 0, 16, 1, nullptr, 0, &needed, &jobs);
+  EXPECT_EQ(jobs, 0u);
+  EXPECT_FALSE(HostDCEndDoc(dc, FALSE));  // no document to end
+  HostDeleteDC(dc);
+  HostUnloadDriver(driver);
+  DeletePrinter(printer.name);
+  SetEnvironmentVariableA("K940_TESTUI_LOG", nullptr);
+
+  std::vector<int> events;
+  std::ifstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" event=");
+    if (line.rfind("DocumentEvent ", 0) == 0 && at != std::string::npos) events.push_back(std::stoi(line.substr(at + 7)));
+  }
+  in.close();
+  DeleteFileA(log.c_str());
+  // CREATEDCPRE, CREATEDCPOST, ESCAPE, STARTDOC (refused), DELETEDC.
+  EXPECT_EQ(events, (std::vector<int>{1, 2, 11, 5, 10}));
 }
 
 }  // namespace
