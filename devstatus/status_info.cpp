@@ -6,28 +6,14 @@
 #include <vector>
 
 #include "common/clock.h"
+#include "common/spooler_calls.h"
 #include "devstatus/devstatus_internal.h"
 
 namespace devstatus {
 
+using spooler_calls::FetchList;
+
 namespace {
-
-constexpr int kEnumAttempts = 3;
-
-// Size query, then the data, asked again when the list grew in between.
-template <typename Fetch>
-bool FetchList(Fetch fetch, std::vector<BYTE>* data, DWORD* count) {
-  for (int attempt = 0; attempt < kEnumAttempts; ++attempt) {
-    DWORD needed = 0;
-    *count = 0;
-    fetch(nullptr, 0, &needed, count);
-    if (needed == 0) return false;
-    data->assign(needed, 0);
-    if (fetch(data->data(), needed, &needed, count)) return true;
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
-  }
-  return false;
-}
 
 // The printer whose name is the text, else the first whose driver is named
 // so; empty when none (exact comparisons).
@@ -68,27 +54,11 @@ const JOB_INFO_2A& SelectStatusJob(const PRINTER_INFO_2A& printer, const JOB_INF
   return jobs[0];
 }
 
-class Printer {
- public:
-  explicit Printer(const std::string& name) {
-    if (!OpenPrinterA(const_cast<char*>(name.c_str()), &handle_, nullptr)) handle_ = nullptr;
-  }
-  ~Printer() {
-    if (handle_) ClosePrinter(handle_);
-  }
-  Printer(const Printer&) = delete;
-  Printer& operator=(const Printer&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_ = nullptr;
-};
-
 int GetStatusInfo(DEVSTATUS* status, const char* text) {
   std::string name = ResolvePrinterName(text);
   const SystemVersion version = CurrentVersion();
   if (name.empty()) return 0;
-  Printer printer(name);
+  spooler_calls::OpenedPrinter printer(name);
   if (!printer.get()) return 0;
   std::vector<BYTE> infoData;
   DWORD ignored = 0;
