@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/packets/device_packet.h"
+#include "common/testing/patience.h"
 #include "device/core/sim_device.h"
 
 namespace flow_testing {
@@ -17,13 +18,16 @@ namespace flow_testing {
 using simdevice::Bytes;
 
 // This program's own device folder and a clock 20 times faster, set before
-// CVTSYMON and the channel library are first used.
+// CVTSYMON and the channel library are first used. Where the tests' patience
+// is stretched (a slow machine), the clock runs that much less fast, so the
+// monitor's own time-outs still leave the device room to answer.
 inline std::string SetUpEnvironment(const char* name) {
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
   std::string folder = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId());
   SetEnvironmentVariableA(simdevice::kDeviceDirVariable, folder.c_str());
-  SetEnvironmentVariableA("K940_CLOCK_SCALE", "20");
+  DWORD scale = 20 / TestPatience();
+  SetEnvironmentVariableA("K940_CLOCK_SCALE", std::to_string(scale > 1 ? scale : 1).c_str());
   return folder;
 }
 
@@ -68,13 +72,13 @@ class MessageWatcher {
   MessageWatcher(const std::wstring& printer, int button, DWORD limitMs = 30000) {
     PrinterMessageTitle(printer.c_str(), title_);
     thread_ = std::thread([this, button, limitMs] {
-      DWORD start = GetTickCount();
+      DWORD start = GetTickCount(), limit = Patient(limitMs);
       HWND box = nullptr;
-      while (!stop_ && GetTickCount() - start < limitMs && !(box = FindWindowA(nullptr, title_))) Sleep(10);
+      while (!stop_ && GetTickCount() - start < limit && !(box = FindWindowA(nullptr, title_))) Sleep(10);
       if (!box) return;
       char text[512] = "";
       // The box's text is its static control 0xFFFF.
-      for (int i = 0; i < 100 && !text[0]; ++i, Sleep(10)) GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+      for (DWORD i = 0; i < Patient(100) && !text[0]; ++i, Sleep(10)) GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
       text_ = text;
       seen_ = true;
       if (button) PostMessageA(box, WM_COMMAND, button, reinterpret_cast<LPARAM>(GetDlgItem(box, button)));

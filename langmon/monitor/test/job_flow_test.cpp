@@ -150,7 +150,7 @@ TEST_F(JobFlow, DeviceErrorCancelsTheJobAtTheNextWrite) {
   device_->ReportError('Q');
   // The status thread reads the report within a poll period.
   bool cancelled = false;
-  for (int i = 0; i < 100 && !cancelled; ++i) {
+  for (DWORD i = 0; i < Patient(100) && !cancelled; ++i) {
     DWORD written = 0;
     cancelled = !WritePrinter(h, const_cast<char*>("more"), 4, &written);
     if (cancelled) {
@@ -174,7 +174,7 @@ TEST_F(JobFlow, PaperOutShowsTheMessageAndTheDevicesClearPressesRetry) {
   MessageWatcher watcher(printer_.name, 0);
   std::thread clear([&] {
     // Paper is loaded once the message is up; the device reports it.
-    for (int i = 0; i < 3000 && !watcher.seen(); ++i) Sleep(10);
+    for (DWORD i = 0; i < Patient(3000) && !watcher.seen(); ++i) Sleep(10);
     device_->SetCondition(simdevice::Condition::None);
   });
   EXPECT_TRUE(Write(h, second));
