@@ -11,6 +11,16 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+void ClearFolder(const std::string& folder) {
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + data.cFileName).c_str());
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+}
+
 void DeleteTree(HKEY parent, const std::string& path) {
   HKEY key;
   if (RegOpenKeyExA(parent, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;

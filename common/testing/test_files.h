@@ -7,5 +7,8 @@
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadText(const std::string& path);
 
+// Deletes the files of a folder (not its subfolders); a missing folder is no error.
+void ClearFolder(const std::string& folder);
+
 // Deletes a registry key with all its subkeys; a missing key is no error.
 void DeleteTree(HKEY parent, const std::string& path);

@@ -14,6 +14,7 @@
 
 #include "common/clock.h"
 #include "common/testing/patience.h"
+#include "platform/classlib/testing/window_kit.h"
 #include "utility/app/alert_wnd.h"
 #include "utility/res/resource.h"
 
@@ -269,6 +270,50 @@ TEST_F(AlertTest, TrayClicksAndCommands) {
   window_->SendMessage(WM_COMMAND, IDM_TRAY_PROPERTIES, 0);
   window_->SendMessage(WM_MFP_SHUTDOWN, 0, 0);
   EXPECT_EQ(g_calls, (std::vector<std::string>{"PostQuit", "ShowPrinterProperties", "PostQuit"}));
+}
+
+// What a timer of the test's thread saw of the tray menu while it was open.
+struct TrayMenuSeen {
+  bool read = false;
+  int items = 0;
+  UINT defaultItem = static_cast<UINT>(-1);
+  bool captured = false;
+};
+TrayMenuSeen g_menu;
+void CALLBACK ReadTrayMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  HWND menuWindow = wkit::WaitForWindow(GetCurrentProcessId(), nullptr, "#32768", 0);
+  if (menuWindow) {
+    auto menu = reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
+    g_menu.items = menu ? GetMenuItemCount(menu) : 0;
+    if (menu) g_menu.defaultItem = GetMenuDefaultItem(menu, FALSE, 0);
+    g_menu.captured = wkit::CaptureWindow(menuWindow, "tray-menu");
+  }
+  g_menu.read = true;
+  EndMenu();
+}
+
+TEST_F(AlertTest, RightPressAndReleaseOpenTheMenuWithTheSettingsAsDefault) {
+  g_menu = {};
+  UINT_PTR timer = SetTimer(nullptr, 0, Patient(200), &ReadTrayMenu);
+  {
+    // Should the timer not end the menu, the driver cancels it.
+    wkit::ModalDriver guard([] {
+      for (DWORD waited = 0; waited < Patient(10000); waited += 20) {
+        if (g_menu.read) return true;
+        Sleep(20);
+      }
+      return false;
+    });
+    EXPECT_EQ(window_->SendMessage(WM_TRAY_NOTIFY, IDR_TRAY, WM_RBUTTONDOWN), 1);
+    EXPECT_EQ(window_->SendMessage(WM_TRAY_NOTIFY, IDR_TRAY, WM_RBUTTONUP), 1);
+  }
+  KillTimer(nullptr, timer);
+  ASSERT_TRUE(g_menu.read) << "the menu was not open";
+  EXPECT_EQ(g_menu.items, 5) << "settings, properties, shutdown and two separators";
+  EXPECT_EQ(g_menu.defaultItem, static_cast<UINT>(IDM_TRAY_SETTINGS));
+  EXPECT_TRUE(g_menu.captured);
+  EXPECT_TRUE(g_calls.empty()) << "the menu was ended without a command";
 }
 
 TEST_F(AlertTest, DeviceChangesPowerSessionAndSuspension) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/testing/patience.h"
+#include "common/testing/test_files.h"
 #include "common/testing/wine_version.h"
 #include "utility/services/app_hooks.h"
 #include "utility/services/mapi_mail.h"
@@ -64,7 +65,7 @@ class DeliveryTest : public ::testing::Test {
     root_ = std::string(temp) + "k940-delivery-" + std::to_string(GetCurrentProcessId());
     SHCreateDirectoryExA(nullptr, root_.c_str(), nullptr);
     for (const char* sub : {"\\pages", "\\mail", "\\device", "\\source"}) {
-      Clear(root_ + sub);
+      ClearFolder(root_ + sub);
       CreateDirectoryA((root_ + sub).c_str(), nullptr);
     }
     SetEnvironmentVariableA("K940_TWAIN_DIR", (ProgramFolder() + "sources").c_str());
@@ -85,15 +86,6 @@ class DeliveryTest : public ::testing::Test {
     SHDeleteKeyA(HKEY_LOCAL_MACHINE, kOcrKey);
   }
 
-  static void Clear(const std::string& folder) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return;
-    do {
-      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileA((folder + "\\" + data.cFileName).c_str());
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-  }
   static void SetOcrProgram(const std::string& path) {
     if (path.empty()) {
       SHDeleteKeyA(HKEY_LOCAL_MACHINE, kOcrKey);
