@@ -61,21 +61,6 @@ DWORD GetDword(const BYTE* at) {
   return value;
 }
 
-// Writes the bytes to a new file beside path and puts it in place of path
-// only when every byte is written.
-bool ReplaceFileWith(const std::string& path, const std::vector<BYTE>& bytes) {
-  const std::string temporary = path + ".new";
-  HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size() && FlushFileBuffers(file);
-  ok = CloseHandle(file) && ok;
-  if (ok) ok = MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) DeleteFileA(temporary.c_str());
-  return ok;
-}
-
 struct Localised {
   const char* english;
   UINT id;
@@ -219,7 +204,7 @@ BOOL LayoutStyleList::Save(const std::string& path) const {
   PutDword(bytes.data() + 4, static_cast<DWORD>(predefined));
   PutDword(bytes.data() + 8, static_cast<DWORD>(styles - predefined));
   for (size_t i = 0; i < styles; ++i) StyleToRecord(m_styles[i + 1], bytes.data() + kHeaderBytes + i * kStyleRecordBytes);
-  return ReplaceFileWith(path, bytes) ? TRUE : FALSE;
+  return ReplaceWholeFile(path, bytes) ? TRUE : FALSE;
 }
 
 void LayoutStyleList::LocalizePredefined() {
