@@ -133,7 +133,7 @@ BOOL CCustomPaperDlg::StoreSlot() {
   if (!UpdateData(TRUE)) return FALSE;
   m_nUnitRadio = radio;  // the unit changes only through SwitchUnitTo
   PaperRecord& paper = m_papers[m_nSelected];
-  CopyPaperName(reinterpret_cast<char(&)[32]>(paper.customPaper.cpName), paper.szName);
+  CopyPaperName(paper.customPaper.cpName, paper.szName);
   paper.wLength = static_cast<WORD>(UnitToTenths(m_dLength, m_nUnit));
   paper.wWidth = static_cast<WORD>(UnitToTenths(m_dWidth, m_nUnit));
   paper.customPaper.cpMarginTop = static_cast<WORD>(UnitToTenths(m_dTop, m_nUnit));

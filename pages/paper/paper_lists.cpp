@@ -215,8 +215,8 @@ CString CPaperPage::DescribePaper(const PaperRecord& paper) const {
     }
     text.Format(IDS_DESCRIBE_INCHES, paper.szName, static_cast<LPCSTR>(widthText), static_cast<LPCSTR>(lengthText));
   } else if (paper.nUnit == kUnitMillimetres) {
-    text.Format(IDS_DESCRIBE_MM, paper.szName, static_cast<int>(paper.wWidth * 0.1 + 0.5),
-                static_cast<int>(paper.wLength * 0.1 + 0.5));
+    text.Format(IDS_DESCRIBE_MM, paper.szName, TenthsToWholeMillimetres(paper.wWidth),
+                TenthsToWholeMillimetres(paper.wLength));
   }
   return text;
 }

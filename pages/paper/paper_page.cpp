@@ -92,10 +92,13 @@ BOOL CPaperPage::ReadDevMode(EXTDEVMODE* pDevMode, CString printerName) {
   m_bPaperListEnabled = !IsBookletPaper(pDevMode->dmLayout.Arrangement.dwBookletPaper);
   if (m_bInitialised && m_hWnd) {
     try {
+      // Showing what was read is no change of the user's.
+      m_bRebuilding = TRUE;
       UpdateData(FALSE);
       RebuildLists();
     } catch (...) {
     }
+    m_bRebuilding = FALSE;
     UpdateControls();
     RepaintPictures();
   }
@@ -245,7 +248,7 @@ void CPaperPage::OnSourceChanged() {
 }
 
 void CPaperPage::OnCopiesChanged() {
-  if (!m_bInitialised || ::GetWindowTextLengthA(::GetDlgItem(m_hWnd, IDC_COPIES)) == 0) return;
+  if (!m_bInitialised || m_bRebuilding || ::GetWindowTextLengthA(::GetDlgItem(m_hWnd, IDC_COPIES)) == 0) return;
   // The class library refuses a number outside 1..limit with its message;
   // the value it stored is brought into the range and shown.
   UpdateData(TRUE);

@@ -9,6 +9,7 @@ double TenthsToInches(int tenths);
 double TenthsToMillimetres(int tenths);
 int InchesToTenths(double inches);            // truncated
 int MillimetresToTenths(double millimetres);  // truncated
+int TenthsToWholeMillimetres(int tenths);      // rounded
 double TenthsToUnit(int tenths, int unit);
 int UnitToTenths(double value, int unit);
 // A value shown in one unit, shown in the other.

@@ -28,7 +28,10 @@ using paper_testing::ModelPrinter;
 using paper_testing::ScratchFolder;
 using spooler_testing::PrinterValue;
 
-class CPaperTestApp : public CWinApp {};
+class CPaperTestApp : public CWinApp {
+ public:
+  CPaperTestApp() { m_pszHelpFilePath = "CVTSY.HLP"; }  // no program start sets it here
+};
 CPaperTestApp thePaperTestApp;
 
 using CreateFn = CExtPropPage* (*)(int);
