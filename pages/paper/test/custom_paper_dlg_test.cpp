@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "common/testing/patience.h"
 #include "pages/paper/custom_paper_dlg.h"
 #include "pages/paper/paper_ids.h"
 #include "pages/paper/test/paper_test_support.h"
@@ -192,22 +191,17 @@ TEST_F(DialogFixture, SpinsStepWithinTheRange) {
 // Catches: OK ending with a refused value, slots not numbered as the driver
 // numbers them, help going to the page's context.
 TEST_F(DialogFixture, OkStoresAndNumbersHelpAsksForItsOwnTopic) {
-  {
-    wkit::HelpCatcher catcher;
-    Click(IDC_HELP_BUTTON);
-    HELPINFO info = {sizeof info};
-    info.iContextType = HELPINFO_WINDOW;
-    info.hItemHandle = dialog.m_hWnd;
-    ::SendMessageA(dialog.m_hWnd, WM_HELP, 0, (LPARAM)&info);  // F1
-    ASSERT_TRUE(catcher.WaitForRequest());
-    const DWORD end = GetTickCount() + Patient(2000);
-    while (catcher.Requests().size() < 2 && (LONG)(GetTickCount() - end) < 0) Sleep(20);
-    const auto requests = catcher.Requests();
-    ASSERT_EQ(2u, requests.size());
-    for (const auto& r : requests) {
-      EXPECT_EQ(100u, r.command);
-      EXPECT_EQ(43u, r.data);
-    }
+  paper_testing::HelpRequests().clear();
+  Click(IDC_HELP_BUTTON);
+  HELPINFO info = {sizeof info};
+  info.iContextType = HELPINFO_WINDOW;
+  info.hItemHandle = dialog.m_hWnd;
+  ::SendMessageA(dialog.m_hWnd, WM_HELP, 0, (LPARAM)&info);  // F1
+  const auto requests = paper_testing::HelpRequests();
+  ASSERT_EQ(2u, requests.size());
+  for (const auto& r : requests) {
+    EXPECT_EQ(100u, r.command);
+    EXPECT_EQ(43u, r.data);
   }
 
   PickSlot(2);

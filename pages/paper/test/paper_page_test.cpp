@@ -28,12 +28,6 @@ using paper_testing::ModelPrinter;
 using paper_testing::ScratchFolder;
 using spooler_testing::PrinterValue;
 
-class CPaperTestApp : public CWinApp {
- public:
-  CPaperTestApp() { m_pszHelpFilePath = "CVTSY.HLP"; }  // no program start sets it here
-};
-CPaperTestApp thePaperTestApp;
-
 using CreateFn = CExtPropPage* (*)(int);
 using DestroyFn = void (*)(CExtPropPage*);
 
@@ -350,7 +344,7 @@ TEST(PaperPage, UserPaperChosenWrittenAndFoundAgain) {
     ASSERT_NE(host.page, nullptr);
     ASSERT_TRUE(host.Show());
     EXPECT_EQ(5u, host.page->m_userPapers.size()) << "padded to five slots";
-    wkit::HelpCatcher catcher;
+    paper_testing::HelpRequests().clear();
     {
       wkit::ModalDriver driver([&] {
         HWND dialog = wkit::WaitForWindow(GetCurrentProcessId(), "Custom Paper Sizes", nullptr);
@@ -371,9 +365,9 @@ TEST(PaperPage, UserPaperChosenWrittenAndFoundAgain) {
       ::SendMessageA(host.Item(IDC_CUSTOM_SIZES), BM_CLICK, 0, 0);
     }
     EXPECT_TRUE(boxes.Shown().empty()) << (boxes.Shown().empty() ? "" : boxes.Shown()[0]);
-    ASSERT_TRUE(catcher.WaitForRequest());
-    EXPECT_EQ(100u, catcher.Requests()[0].command);
-    EXPECT_EQ(43u, catcher.Requests()[0].data);
+    ASSERT_EQ(1u, paper_testing::HelpRequests().size());
+    EXPECT_EQ(100u, paper_testing::HelpRequests()[0].command);
+    EXPECT_EQ(43u, paper_testing::HelpRequests()[0].data);
     EXPECT_EQ("Poster 40", host.SelectedName());
     EXPECT_EQ("Poster 40: 200 x 400 mm", wkit::WindowText(host.Item(IDC_PAPER_TEXT)));
     wkit::CaptureWindow(host.sheet(), "paper_page");

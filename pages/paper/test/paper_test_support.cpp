@@ -87,6 +87,19 @@ std::vector<std::string>& MessageBoxes::Shown() {
   return shown;
 }
 
+namespace {
+class CPaperTestApp : public CWinApp {
+ public:
+  void WinHelp(DWORD dwData, UINT nCmd) override { HelpRequests().push_back({dwData, nCmd}); }
+};
+CPaperTestApp thePaperTestApp;
+}  // namespace
+
+std::vector<HelpAsked>& HelpRequests() {
+  static std::vector<HelpAsked> requests;
+  return requests;
+}
+
 PaperResources::PaperResources() : m_module(LoadLibraryA("CVPAPR.RDL")), m_saved(AfxGetResourceHandle()) {
   if (m_module) AfxSetResourceHandle(m_module);
 }

@@ -49,6 +49,15 @@ class MessageBoxes {
   AfxMessageBoxHandler m_previous;
 };
 
+// What the code asked of the application's help (the test program's
+// application stands in for the properties program, which shows the context
+// of a request with command 100 itself; Wine's WinHelp drops such a command).
+struct HelpAsked {
+  DWORD data;
+  UINT command;
+};
+std::vector<HelpAsked>& HelpRequests();
+
 // CVPAPR.RDL as the current resource source for its lifetime.
 class PaperResources {
  public:
