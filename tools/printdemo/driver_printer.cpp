@@ -121,20 +121,27 @@ std::string Resolutions(const std::wstring& printer, POINT preferred) {
   return text;
 }
 
-// The resolution of the printer's default device mode.
-POINT DefaultResolution(const std::wstring& name) {
-  POINT resolution = {};
+std::vector<BYTE> DefaultDevModeOf(const std::wstring& name) {
+  std::vector<BYTE> bytes;
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, nullptr)) return resolution;
+  if (!OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, nullptr)) return bytes;
   LONG size = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(name.c_str()), nullptr, nullptr, 0);
-  if (size > 0) {
-    std::vector<BYTE> bytes(static_cast<size_t>(size));
-    auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
-    if (DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(name.c_str()), dm, nullptr, DM_OUT_BUFFER) == IDOK)
-      resolution = {dm->dmPrintQuality, dm->dmYResolution};
+  if (size >= static_cast<LONG>(sizeof(DEVMODEW) - sizeof(DEVMODEW::dmFormName))) {
+    bytes.resize(static_cast<size_t>(size));
+    if (DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(name.c_str()), reinterpret_cast<DEVMODEW*>(bytes.data()),
+                            nullptr, DM_OUT_BUFFER) != IDOK)
+      bytes.clear();
   }
   ClosePrinter(printer);
-  return resolution;
+  return bytes;
+}
+
+// The resolution of the printer's default device mode.
+POINT DefaultResolution(const std::wstring& name) {
+  const std::vector<BYTE> bytes = DefaultDevModeOf(name);
+  if (bytes.empty()) return {};
+  const auto* dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
+  return {dm->dmPrintQuality, dm->dmYResolution};
 }
 
 // What the driver's printer initialisation made of the printer: its port,
@@ -166,24 +173,63 @@ std::string SetUpLine(const std::wstring& name) {
 
 }  // namespace
 
-bool ReadDriverPrinter(DriverPrinter* found, std::string* error) {
-  using namespace spooler_testing;
+struct DriverPrinterSetUp::Held {
   UninstallEntry entry;
-  if (!entry.there()) return *error = "cannot write the uninstall entry the driver looks for", false;
-  if (!InstallDriverSettings(error)) return false;
   DefaultPrinterKept keptDefault;
+};
+
+DriverPrinterSetUp::DriverPrinterSetUp() {
+  using namespace spooler_testing;
+  held_ = std::make_unique<Held>();
+  if (!held_->entry.there()) {
+    error_ = "cannot write the uninstall entry the driver looks for";
+    return;
+  }
+  if (!InstallDriverSettings(&error_)) return;
   TestPrinter printer;
   printer.name = UniqueName(L"Corvane K940 driver set-up");
   printer.driver = UniqueName(L"Corvane K940 driver UI");
   printer.port = kAddedOnPort;
   const std::string config = ProgramFolder() + "uitest\\TsyUiNT.dll";
   printer.files.configFile.assign(config.begin(), config.end());
-  if (!CreatePrinter(printer)) return *error = "the spooler does not create the driver's printer", false;
-  const std::string setUp = SetUpLine(printer.name);
-  const int papers = DeviceCapabilitiesW(printer.name.c_str(), nullptr, DC_PAPERS, nullptr, nullptr);
+  if (!CreatePrinter(printer)) {
+    error_ = "the spooler does not create the driver's printer";
+    return;
+  }
+  name_ = printer.name;
+}
+
+DriverPrinterSetUp::~DriverPrinterSetUp() {
+  if (!name_.empty()) spooler_testing::DeletePrinter(name_);
+}
+
+bool DriverPrinterSetUp::PrintAtOnce() {
+  HANDLE printer = nullptr;
+  PRINTER_DEFAULTSW access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (name_.empty() || !OpenPrinterW(const_cast<LPWSTR>(name_.c_str()), &printer, &access)) return false;
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<BYTE> bytes(needed ? needed : 1);
+  bool ok = needed && GetPrinterW(printer, 2, bytes.data(), needed, &needed);
+  if (ok) {
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(bytes.data());
+    info->Attributes &= ~static_cast<DWORD>(PRINTER_ATTRIBUTE_QUEUED);
+    info->pSecurityDescriptor = nullptr;  // kept as it is
+    ok = SetPrinterW(printer, 2, bytes.data(), 0) != FALSE;
+  }
+  ClosePrinter(printer);
+  return ok;
+}
+
+std::vector<BYTE> DriverPrinterSetUp::DefaultDevMode() const { return DefaultDevModeOf(name_); }
+
+bool ReadDriverPrinter(DriverPrinter* found, std::string* error) {
+  DriverPrinterSetUp printer;
+  if (!printer.ok()) return *error = printer.error(), false;
+  const std::string setUp = SetUpLine(printer.name());
+  const int papers = DeviceCapabilitiesW(printer.name().c_str(), nullptr, DC_PAPERS, nullptr, nullptr);
   const DWORD papersError = GetLastError();
-  const std::string resolutions = Resolutions(printer.name, DefaultResolution(printer.name));
-  DeletePrinter(printer.name);
+  const std::string resolutions = Resolutions(printer.name(), DefaultResolution(printer.name()));
   if (papers < 0)
     return *error = "the spooler does not reach the driver's capabilities (error " + std::to_string(papersError) + ")",
            false;

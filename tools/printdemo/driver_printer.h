@@ -5,7 +5,11 @@
 // resolutions through the spooler. Never shipped.
 #pragma once
 
+#include <windows.h>
+
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace printroad {
 
@@ -16,6 +20,33 @@ struct DriverPrinter {
   // papers and the resolutions in the driver's order, the default device
   // mode's marked.
   std::string capabilities;
+};
+
+// The driver's printer, there while this lives: the settings file and string
+// library installed, the uninstall entry there (written and removed again
+// when missing), the default printer kept.
+class DriverPrinterSetUp {
+ public:
+  DriverPrinterSetUp();
+  ~DriverPrinterSetUp();
+  DriverPrinterSetUp(const DriverPrinterSetUp&) = delete;
+  DriverPrinterSetUp& operator=(const DriverPrinterSetUp&) = delete;
+
+  bool ok() const { return !name_.empty(); }
+  const std::string& error() const { return error_; }
+  const std::wstring& name() const { return name_; }
+  // "Print at once", as a user may choose: the printer's jobs are no longer
+  // queued, so the driver asks the graphics driver for back-end banding.
+  bool PrintAtOnce();
+  // The driver's default device mode for the printer (DocumentProperties);
+  // empty when there is none.
+  std::vector<BYTE> DefaultDevMode() const;
+
+ private:
+  struct Held;
+  std::unique_ptr<Held> held_;
+  std::wstring name_;
+  std::string error_;
 };
 
 // False with the reason when the printer cannot be made or the driver does

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/cvvjcc32/test/install_file.h"
 #include "device/printstream/print_stream_decoder.h"
 #include "tools/printdemo/driver_printer.h"
 #include "platform/spooler/testing/spooler_testing.h"
@@ -103,6 +104,39 @@ TEST(PrintRoad, TheDriverSetsUpItsPrinterAndTellsItsPapersAndResolutions) {
   EXPECT_GT(bandSize, 0ul);
   EXPECT_LE(bandSize, 0x2000000ul);
   EXPECT_EQ(found.capabilities, "23 papers; resolutions 600x600 (default), 300x600, 1200x1200, 2400x1200");
+}
+
+// A printer that prints at once (no queued jobs) gets back-end banding from
+// the driver's device mode for its device context: the graphics driver, on
+// the record the user-interface library prepared, answers that it hands its
+// bands to the back end (which it finds beside itself by the bare name the
+// driver's initialisation wrote).
+TEST(PrintRoad, TheDriverChoosesBackEndBandingForAPrinterThatPrintsAtOnce) {
+  char path[MAX_PATH];
+  std::string bin(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+  bin.resize(bin.find_last_of('\\') + 1);
+  ASSERT_TRUE(InstallFileIfDifferent(bin + "CVVJcc32.dll", bin + "grxtest\\CVVJcc32.dll"));
+  printroad::DriverPrinterSetUp printer;
+  ASSERT_TRUE(printer.ok()) << printer.error();
+  std::vector<BYTE> dm = printer.DefaultDevMode();
+  ASSERT_FALSE(dm.empty());
+  const std::string graphics = bin + "grxtest\\TsyGrxNT.dll";
+  HostDriver* driver = HostLoadDriver(std::wstring(graphics.begin(), graphics.end()).c_str(), 0x30000);
+  ASSERT_NE(driver, nullptr);
+  struct Case {
+    bool atOnce;
+    int answer;  // of the graphics driver: 1 back-end banding, 2 records
+  } cases[] = {{false, 2}, {true, 1}};
+  for (const Case& c : cases) {
+    if (c.atOnce) {
+      ASSERT_TRUE(printer.PrintAtOnce());
+    }
+    HDC dc = HostCreatePrinterDC(driver, printer.name().c_str(), reinterpret_cast<const DEVMODEW*>(dm.data()));
+    ASSERT_NE(dc, nullptr) << "at once " << c.atOnce;
+    EXPECT_EQ(HostDCEscape(dc, 0x44000001, 0, nullptr, 0, nullptr), c.answer) << "at once " << c.atOnce;
+    HostDeleteDC(dc);
+  }
+  HostUnloadDriver(driver);
 }
 
 // The printer's device context tells the driver's user-interface library
