@@ -4,7 +4,8 @@
 # mode, back end CVVJcc32 and the imaging library stand-in, spooler stand-in,
 # language monitor CVTSYMON with its USB port monitor, device-channel
 # stand-in) to the simulated K940, which writes each printed page as a
-# picture into out/, and ends with a short summary.
+# picture into out/, and ends with a short summary; then shows the settings
+# utility COR940SU.exe on the same device (tools/utilitydemo).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"

@@ -11,3 +11,13 @@ DWORD TestPatience();
 
 // A deadline or a count of polls stretched by the factor.
 DWORD Patient(DWORD amount);
+
+// Polls every 20 ms until done() holds or the stretched deadline passed;
+// whether it holds at the end.
+template <class F>
+bool WaitUntil(DWORD deadlineMs, F done) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < Patient(deadlineMs); Sleep(20)) {
+    if (done()) return true;
+  }
+  return done();
+}

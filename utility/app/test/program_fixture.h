@@ -38,15 +38,6 @@ inline std::string UseDeviceFolder(const char* name) {
   return folder;
 }
 
-// Polls until done() holds or the (stretched) deadline passed.
-template <class F>
-bool WaitUntil(DWORD deadlineMs, F done) {
-  for (DWORD start = GetTickCount(); GetTickCount() - start < Patient(deadlineMs); Sleep(20)) {
-    if (done()) return true;
-  }
-  return done();
-}
-
 inline std::string ProgramPath() { return ProgramFolder() + "COR940SU.exe"; }
 
 // One started COR940SU.exe. The destructor ends it as "/shutdown" would
