@@ -438,11 +438,3 @@ TEST_F(Despool, InstructionPageIsASheetOfItsOwn) {
 }
 
 }  // namespace
-
-// The processor runs on Windows 9x only: the program restarts itself once
-// as Windows 98.
-int main(int argc, char** argv) {
-  RunAsWindowsVersion("win98");
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "common/testing/patience.h"
-#include "common/testing/run_as_version.h"
 #include "common/testing/test_files.h"
 #include "common/testing/wine_version.h"
 #include "launcher/testing/window_helpers.h"
@@ -523,11 +522,3 @@ TEST_F(Installer, ProcessorWithoutFileEndsTheInstallation) {
 }
 
 }  // namespace
-
-// The installer runs on Windows 9x: the program restarts itself once as
-// Windows 98.
-int main(int argc, char** argv) {
-  RunAsWindowsVersion("win98");
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

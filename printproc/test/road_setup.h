@@ -1,9 +1,8 @@
 // Setting up the road test processor for a test program: installed as a
 // print processor of the spooler stand-in, loaded from the processor folder
 // and attached, with the libraries it loads, to the Windows 9x printer driver
-// stand-in. (The programs run as the Windows NT they start as: the spooler
-// stand-in serves Windows 9x only monitors of the 9x form, and the capture
-// monitor the tests read the ports through has the Windows 2000 form.)
+// stand-in. The programs run as Windows 98; the capture monitor the tests
+// read the ports through serves the spooler stand-in in its 9x form there.
 #pragma once
 
 #include <windows.h>

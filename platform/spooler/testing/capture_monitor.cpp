@@ -1,5 +1,6 @@
 // The capture monitor of the spooler stand-in's tests (k940testmon.dll), in
-// the Windows 2000 form only. As a port monitor its ports (listed under
+// the Windows 2000 form, and in the Windows 9x form as a port monitor only
+// (for test programs that run as Windows 98). As a port monitor its ports (listed under
 // HKLM "SOFTWARE\Corvane K940 Tests\Capture Ports", value = file) write each
 // job's data to the port's file. As a language monitor it passes the data
 // through to the port monitor it is given and writes one line per call to
@@ -51,9 +52,7 @@ struct CapturePort {
   MONITOR2 portMonitor{};             // language monitor: the port monitor's table
 };
 
-BOOL WINAPI CapEnumPorts(HANDLE, LPWSTR, DWORD level, LPBYTE buf, DWORD size, LPDWORD needed, LPDWORD returned) {
-  *returned = 0;
-  if (level != 1 && level != 2) return SetLastError(ERROR_INVALID_LEVEL), FALSE;
+std::vector<std::wstring> PortNames() {
   HKEY key;
   std::vector<std::wstring> names;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPortsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
@@ -64,28 +63,38 @@ BOOL WINAPI CapEnumPorts(HANDLE, LPWSTR, DWORD level, LPBYTE buf, DWORD size, LP
       names.emplace_back(name, len);
     RegCloseKey(key);
   }
+  return names;
+}
+
+// The port list at level 1 or 2 in the caller's character set.
+template <class Ch, class Info1, class Info2>
+BOOL FillPorts(DWORD level, LPBYTE buf, DWORD size, LPDWORD needed, LPDWORD returned) {
+  *returned = 0;
+  if (level != 1 && level != 2) return SetLastError(ERROR_INVALID_LEVEL), FALSE;
+  const std::vector<std::wstring> names = PortNames();
   DWORD count = static_cast<DWORD>(names.size());
   static const wchar_t kMonitorName[] = L"K940 Capture Monitor", kDescription[] = L"Capture Port";
-  DWORD fixed = level == 1 ? sizeof(PORT_INFO_1W) : sizeof(PORT_INFO_2W);
+  DWORD fixed = level == 1 ? sizeof(Info1) : sizeof(Info2);
   DWORD total = 0;
   for (DWORD i = 0; i < count; ++i) {
-    total += fixed + static_cast<DWORD>(names[i].size() + 1) * 2;
-    if (level == 2) total += sizeof kMonitorName + sizeof kDescription;
+    total += fixed + static_cast<DWORD>(names[i].size() + 1) * sizeof(Ch);
+    if (level == 2) total += (lstrlenW(kMonitorName) + lstrlenW(kDescription) + 2) * sizeof(Ch);
   }
   *needed = total;
   if (!buf || size < total) return SetLastError(ERROR_INSUFFICIENT_BUFFER), FALSE;
   BYTE* end = buf + size;
   auto put = [&](const wchar_t* s) {
-    DWORD n = (lstrlenW(s) + 1) * 2;
-    end -= n;
-    memcpy(end, s, n);
-    return reinterpret_cast<LPWSTR>(end);
+    const DWORD length = lstrlenW(s) + 1;
+    end -= length * sizeof(Ch);
+    Ch* out = reinterpret_cast<Ch*>(end);
+    for (DWORD i = 0; i < length; ++i) out[i] = static_cast<Ch>(s[i]);
+    return out;
   };
   for (DWORD i = 0; i < count; ++i) {
     if (level == 1) {
-      reinterpret_cast<PORT_INFO_1W*>(buf)[i].pName = put(names[i].c_str());
+      reinterpret_cast<Info1*>(buf)[i].pName = put(names[i].c_str());
     } else {
-      auto* info = reinterpret_cast<PORT_INFO_2W*>(buf) + i;
+      auto* info = reinterpret_cast<Info2*>(buf) + i;
       info->pPortName = put(names[i].c_str());
       info->pMonitorName = put(kMonitorName);
       info->pDescription = put(kDescription);
@@ -95,6 +104,10 @@ BOOL WINAPI CapEnumPorts(HANDLE, LPWSTR, DWORD level, LPBYTE buf, DWORD size, LP
   }
   *returned = count;
   return TRUE;
+}
+
+BOOL WINAPI CapEnumPorts(HANDLE, LPWSTR, DWORD level, LPBYTE buf, DWORD size, LPDWORD needed, LPDWORD returned) {
+  return FillPorts<wchar_t, PORT_INFO_1W, PORT_INFO_2W>(level, buf, size, needed, returned);
 }
 
 BOOL WINAPI CapOpenPort(HANDLE, LPWSTR name, PHANDLE handle) {
@@ -191,6 +204,39 @@ void WINAPI CapShutdown(HANDLE) {}
 
 MONITOR2 g_table;
 
+// The Windows 9x spooler's monitor table (13 entries, ANSI strings); as a
+// port monitor only, so OpenPortEx and the printer-data query stay empty.
+struct Monitor9x {
+  BOOL(WINAPI* pfnEnumPorts)(LPSTR, DWORD, LPBYTE, DWORD, LPDWORD, LPDWORD);
+  BOOL(WINAPI* pfnOpenPort)(LPSTR, PHANDLE);
+  void* pfnOpenPortEx;
+  BOOL(WINAPI* pfnStartDocPort)(HANDLE, LPSTR, DWORD, DWORD, LPBYTE);
+  BOOL(WINAPI* pfnWritePort)(HANDLE, LPBYTE, DWORD, LPDWORD);
+  BOOL(WINAPI* pfnReadPort)(HANDLE, LPBYTE, DWORD, LPDWORD);
+  BOOL(WINAPI* pfnEndDocPort)(HANDLE);
+  BOOL(WINAPI* pfnClosePort)(HANDLE);
+  void* pfnAddPort;
+  void* pfnConfigurePort;
+  void* pfnDeletePort;
+  void* pfnGetPrinterDataFromPort;
+  void* pfnSetPortTimeOuts;
+};
+static_assert(sizeof(Monitor9x) == 52);
+
+BOOL WINAPI Cap9xEnumPorts(LPSTR, DWORD level, LPBYTE buf, DWORD size, LPDWORD needed, LPDWORD returned) {
+  return FillPorts<char, PORT_INFO_1A, PORT_INFO_2A>(level, buf, size, needed, returned);
+}
+
+BOOL WINAPI Cap9xOpenPort(LPSTR name, PHANDLE handle) {
+  std::wstring wide;
+  for (const char* p = name; p && *p; ++p) wide += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+  return CapOpenPort(nullptr, wide.data(), handle);
+}
+
+BOOL WINAPI Cap9xStartDocPort(HANDLE handle, LPSTR, DWORD job, DWORD level, LPBYTE info) {
+  return CapStartDocPort(handle, nullptr, job, level, info);
+}
+
 }  // namespace
 
 extern "C" LPMONITOR2 WINAPI InitializePrintMonitor2(PMONITORINIT, PHANDLE monitor) {
@@ -208,4 +254,18 @@ extern "C" LPMONITOR2 WINAPI InitializePrintMonitor2(PMONITORINIT, PHANDLE monit
   g_table.pfnShutdown = CapShutdown;
   *monitor = reinterpret_cast<HANDLE>(&g_table);
   return &g_table;
+}
+
+extern "C" BOOL WINAPI Cap9xInitializeMonitorEx(LPSTR, void* tableBytes) {
+  auto* table = static_cast<Monitor9x*>(tableBytes);
+  if (!table) return FALSE;
+  *table = {};
+  table->pfnEnumPorts = Cap9xEnumPorts;
+  table->pfnOpenPort = Cap9xOpenPort;
+  table->pfnStartDocPort = Cap9xStartDocPort;
+  table->pfnWritePort = CapWritePort;
+  table->pfnReadPort = CapReadPort;
+  table->pfnEndDocPort = CapEndDocPort;
+  table->pfnClosePort = CapClosePort;
+  return TRUE;
 }
