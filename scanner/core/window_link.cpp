@@ -18,11 +18,12 @@ int RegisterClasses(HINSTANCE) { return 0; }
 void UnregisterClasses(HINSTANCE) {}
 int CreateMainWindow(HINSTANCE, UiLayout*) { return 0; }
 int DestroyWindows() { return 0; }
+void WatchManagerWindow(BOOL) {}
 
 const WindowLink kNoWindow = {RefreshFromJob,  RefreshJobList,   InvalidatePreview, RedrawWithTones,
                               ShowSliderValue, DoCommand,        OnControlEvent,    SaveJobAs,
                               PointUnchanged,  PointUnchanged,   SetScrollRanges,   RegisterClasses,
-                              UnregisterClasses, CreateMainWindow, DestroyWindows};
+                              UnregisterClasses, CreateMainWindow, DestroyWindows, WatchManagerWindow};
 
 WindowLink g_link = kNoWindow;
 
@@ -51,6 +52,7 @@ void SetWindowLink(const WindowLink& link) {
   Take(g_link.UI_UnregisterClasses, link.UI_UnregisterClasses, kNoWindow.UI_UnregisterClasses);
   Take(g_link.UI_CreateMainWindow, link.UI_CreateMainWindow, kNoWindow.UI_CreateMainWindow);
   Take(g_link.UI_DestroyWindows, link.UI_DestroyWindows, kNoWindow.UI_DestroyWindows);
+  Take(g_link.UI_WatchManagerWindow, link.UI_WatchManagerWindow, kNoWindow.UI_WatchManagerWindow);
 }
 
 void ResetWindowLink() { g_link = kNoWindow; }

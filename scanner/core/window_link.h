@@ -25,6 +25,9 @@ struct WindowLink {
   void (*UI_UnregisterClasses)(HINSTANCE instance);
   int (*UI_CreateMainWindow)(HINSTANCE instance, UiLayout* layout);
   int (*UI_DestroyWindows)();
+  // The watch over the source manager's dialog (on from the image
+  // information to the memory transfer for the one application that needs it).
+  void (*UI_WatchManagerWindow)(BOOL on);
 };
 
 // The current entries (the do-nothing ones until the window sets its own).

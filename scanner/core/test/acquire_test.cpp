@@ -35,7 +35,6 @@
 
 namespace {
 
-using scannertest::ProgramFolder;
 using scannertest::TempFolder;
 using simdevice::Scanner;
 namespace chart = simdevice::chart;
@@ -51,11 +50,7 @@ class AcquireTest : public ::testing::Test {
   void SetUp() override {
     scanner_.device().Reset();
     scanner_.Reset();
-    for (const char* file : {"DLL32.DLL", "BvndMSG.loc", "Fotivo.loc", "NFILE32.DLL"}) {
-      ASSERT_TRUE(CopyFileA((ProgramFolder() + "\\" + file).c_str(), windows_.File(file).c_str(), FALSE)) << file;
-    }
-    SetWindowsDirectoryOverride(windows_.path());
-    SetCurrentDirectoryOverride(windows_.path());
+    ASSERT_EQ(scannertest::PrepareSourceFolder(windows_), "");
     SetLocModule(GetModuleHandleA(nullptr));
     SetMessageBoxHandler([this](HWND, const std::string& text, const std::string& caption, UINT) {
       boxes_.push_back(caption + ": " + text);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "backend/cvvjcc32/test/install_file.h"
+#include "scanner/core/system_paths.h"
 
 namespace scannertest {
 
@@ -64,5 +65,18 @@ class TempFolder {
   }
   std::string path_;
 };
+
+// The files an opened source reads from the Windows directory (the scanner
+// library and its texts, the source's texts, the image-file library),
+// copied from the program's folder into `windows`; the Windows and current
+// directories then point there. The name of a file that did not copy, or "".
+inline std::string PrepareSourceFolder(const TempFolder& windows) {
+  for (const char* file : {"DLL32.DLL", "BvndMSG.loc", "Fotivo.loc", "NFILE32.DLL"}) {
+    if (!CopyFileA((ProgramFolder() + "\\" + file).c_str(), windows.File(file).c_str(), FALSE)) return file;
+  }
+  SetWindowsDirectoryOverride(windows.path());
+  SetCurrentDirectoryOverride(windows.path());
+  return "";
+}
 
 }  // namespace scannertest
