@@ -20,46 +20,6 @@ namespace {
 constexpr wchar_t kUiFile[] = L"k940testui.dll";
 constexpr WORD kResolutionNames = 1025, kResolutionMasks = 1026, kMediaCodes = 1027, kMediaNames = 1028;
 
-std::wstring ExeFolder() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  return folder.substr(0, folder.rfind(L'\\'));
-}
-
-// A driver folder of this program's own with the model library in its 3\.
-class ModelPrinter {
- public:
-  explicit ModelPrinter(const std::wstring& suffix, std::vector<PrinterValue> data = {}) {
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    std::wstring root = temp + std::wstring(L"k940-devcaps-") + std::to_wstring(GetCurrentProcessId());
-    SetEnvironmentVariableW(L"K940_PRINTER_DRIVER_DIR", root.c_str());
-    CreateDirectoryW(root.c_str(), nullptr);
-    CreateDirectoryW((root + L"\\w32x86").c_str(), nullptr);
-    CreateDirectoryW((root + L"\\w32x86\\3").c_str(), nullptr);
-    CopyFileW((ExeFolder() + L"\\" + kUiFile).c_str(), (root + L"\\w32x86\\3\\" + kUiFile).c_str(), FALSE);
-    TestPrinter p;
-    p.name = UniqueName(L"Caps " + suffix);
-    p.driver = UniqueName(L"K940 Caps Driver");
-    p.port = L"K940CAPS:";
-    p.files.configFile = kUiFile;
-    p.data = std::move(data);
-    EXPECT_TRUE(CreatePrinter(p));
-    name_ = p.name;
-    char narrow[MAX_PATH];
-    WideCharToMultiByte(CP_ACP, 0, name_.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
-    nameA_ = narrow;
-  }
-  ~ModelPrinter() { DeletePrinter(name_); }
-  const wchar_t* w() const { return name_.c_str(); }
-  const char* a() const { return nameA_.c_str(); }
-
- private:
-  std::wstring name_;
-  std::string nameA_;
-};
-
 }  // namespace
 
 // Catches: model answers lost or changed on the way through the spooler.

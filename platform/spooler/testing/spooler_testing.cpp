@@ -33,6 +33,34 @@ PrinterValue PrinterValue::Binary(const std::wstring& name, std::vector<BYTE> by
   return {name, REG_BINARY, std::move(bytes)};
 }
 
+ModelPrinter::ModelPrinter(const std::wstring& suffix, std::vector<PrinterValue> data) {
+  constexpr wchar_t kUiFile[] = L"k940testui.dll";
+  wchar_t path[MAX_PATH], temp[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring folder = path;
+  folder = folder.substr(0, folder.rfind(L'\\'));
+  GetTempPathW(MAX_PATH, temp);
+  std::wstring root = temp + std::wstring(L"k940-model-") + std::to_wstring(GetCurrentProcessId());
+  SetEnvironmentVariableW(L"K940_PRINTER_DRIVER_DIR", root.c_str());
+  CreateDirectoryW(root.c_str(), nullptr);
+  CreateDirectoryW((root + L"\\w32x86").c_str(), nullptr);
+  CreateDirectoryW((root + L"\\w32x86\\3").c_str(), nullptr);
+  CopyFileW((folder + L"\\" + kUiFile).c_str(), (root + L"\\w32x86\\3\\" + kUiFile).c_str(), FALSE);
+  TestPrinter p;
+  p.name = UniqueName(L"Model " + suffix);
+  p.driver = UniqueName(L"K940 Model Driver");
+  p.port = L"K940MODEL:";
+  p.files.configFile = kUiFile;
+  p.data = std::move(data);
+  m_created = CreatePrinter(p);
+  m_name = p.name;
+  char narrow[MAX_PATH] = "";
+  WideCharToMultiByte(CP_ACP, 0, m_name.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
+  m_nameA = narrow;
+}
+
+ModelPrinter::~ModelPrinter() { DeletePrinter(m_name); }
+
 bool InstallMonitor(const std::wstring& name, const std::wstring& dll) {
   MONITOR_INFO_2W info = {const_cast<LPWSTR>(name.c_str()), nullptr, const_cast<LPWSTR>(dll.c_str())};
   if (AddMonitorW(nullptr, 2, reinterpret_cast<BYTE*>(&info))) return true;

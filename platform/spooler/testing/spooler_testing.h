@@ -77,6 +77,27 @@ std::string ReadFileBytes(const std::wstring& path);
 // Whether the spooler lists a port of this name.
 bool PortListed(const std::wstring& name);
 
+// A printer on the test driver model k940testui.dll (its answers in
+// test_driver_caps.cpp: four resolutions, papers, media), the library copied
+// into a driver folder of the program's own (K940_PRINTER_DRIVER_DIR); the
+// printer data "DC <index>" and "DC <index> count" replace the model's
+// answers. Deleted with the object.
+class ModelPrinter {
+ public:
+  explicit ModelPrinter(const std::wstring& suffix, std::vector<PrinterValue> data = {});
+  ~ModelPrinter();
+  ModelPrinter(const ModelPrinter&) = delete;
+  ModelPrinter& operator=(const ModelPrinter&) = delete;
+  const wchar_t* w() const { return m_name.c_str(); }
+  const char* a() const { return m_nameA.c_str(); }
+  bool created() const { return m_created; }
+
+ private:
+  bool m_created = false;
+  std::wstring m_name;
+  std::string m_nameA;
+};
+
 // Ends what this process hosts: closes the ports and shuts the monitors down
 // (for checks that need the monitor's close to have run). The monitors'
 // modules stay loaded; the next use initialises them again.
