@@ -1,0 +1,29 @@
+// Resource ids of the quality and colour page, shared by the plug-in and its
+// resource library CVQLTY.RDL.
+#pragma once
+
+#define IDI_COLOR_MONO 2200
+#define IDI_HALFTONE_1 2201
+#define IDI_COLOR_1 2202
+#define IDI_COLOR_2 2203
+#define IDI_COLOR_3 2204
+#define IDI_HALFTONE_2 2205
+#define IDI_HALFTONE_8 2206
+#define IDI_HALFTONE_4 2207
+#define IDS_COLOR_MONO 2208
+#define IDS_COLOR_1 2209
+#define IDS_COLOR_2 2210
+#define IDS_COLOR_3 2211
+#define IDS_HALFTONE_1 2212
+#define IDS_HALFTONE_2 2213
+#define IDS_HALFTONE_8 2214
+#define IDS_HALFTONE_4 2215
+
+#define IDD_QUALITY_PAGE 2217
+#define IDC_QUALITY_PAUSE 2218
+#define IDC_QUALITY_SLIDER 2219
+#define IDC_QUALITY_COLOR_LIST 2220
+#define IDC_QUALITY_HALFTONE_LIST 2221
+#define IDC_QUALITY_DEFAULTS 2222
+#define IDC_QUALITY_ABOUT 2223
+#define IDC_QUALITY_NAME 2224
