@@ -309,7 +309,8 @@ void CStatusPage::UpdateControls() {
   CWnd* cancel = GetDlgItem(IDC_STATUS_CANCEL);
   if (!pause || !resume || !cancel) return;
   if (m_dwShownJobStatus != 0) {
-    if (!(m_dwShownJobStatus & JOB_STATUS_DELETING)) cancel->EnableWindow(TRUE);
+    // A job already being deleted is not offered for cancelling again.
+    cancel->EnableWindow(!(m_dwShownJobStatus & JOB_STATUS_DELETING));
     bool paused = (m_dwShownJobStatus & JOB_STATUS_PAUSED) != 0;
     CWnd* shown = paused ? resume : pause;
     CWnd* hidden = paused ? pause : resume;

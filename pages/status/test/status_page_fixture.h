@@ -6,8 +6,11 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "common/testing/patience.h"
 
 #include "pages/framework/ext_prop_page.h"
 #include "pages/status/status_ids.h"
@@ -48,6 +51,29 @@ class StatusLocations {
  private:
   HKEY m_key = nullptr;
 };
+
+// The page's question before a cancel (a message box captioned with the
+// printer's name), answered from another thread while the test's thread
+// presses the cancel button.
+struct CancelAnswer {
+  bool found = false;
+  bool gone = false;
+  std::string text;
+};
+inline CancelAnswer AnswerCancel(const char* printer, int answer, std::function<void()> press) {
+  CancelAnswer result;
+  wkit::ModalDriver driver([&] {
+    HWND box = wkit::WaitForWindow(GetCurrentProcessId(), printer, "#32770", Patient(wkit::kDeadlineMs));
+    if (!box) return false;
+    result.found = true;
+    result.text = wkit::WindowText(::GetDlgItem(box, 0xFFFF));
+    ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), (LPARAM)::GetDlgItem(box, answer));
+    result.gone = wkit::WaitForWindowGone(box, Patient(wkit::kDeadlineMs));
+    return result.gone;
+  });
+  press();
+  return result;
+}
 
 template <class T>
 T Export(HMODULE module, const char* name) {

@@ -8,7 +8,6 @@
 
 #include <string>
 
-#include "common/testing/patience.h"
 #include "pages/status/test/status_page_fixture.h"
 #include "platform/spooler/store.h"
 #include "platform/spooler/testing/spooler_testing.h"
@@ -88,14 +87,7 @@ TEST(StatusPageJob, PausedResumedAndCancelledFromThePage) {
   EXPECT_EQ(page.Text(IDC_STATUS_JOB), "Printing");
   EXPECT_TRUE(page.Visible(IDC_STATUS_PAUSE));
 
-  wkit::ClosedDialog box;
-  {
-    wkit::ModalDriver driver([&] {
-      box = wkit::CloseMessageBox(GetCurrentProcessId(), IDYES, Patient(wkit::kDeadlineMs));
-      return box.found && box.gone;
-    });
-    page.Press(IDC_STATUS_CANCEL);
-  }
+  CancelAnswer box = AnswerCancel(job.Printer().c_str(), IDYES, [&] { page.Press(IDC_STATUS_CANCEL); });
   ASSERT_TRUE(box.found);
   EXPECT_EQ(job.Status(), 0xFFFFFFFF) << "the job is gone";
   EXPECT_EQ(page.Text(IDC_STATUS_DOCUMENT), "");

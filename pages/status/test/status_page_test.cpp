@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "common/devstatus.h"
-#include "common/testing/patience.h"
 #include "common/testing/window_capture.h"
 #include "pages/status/test/status_page_fixture.h"
 
@@ -242,15 +241,9 @@ TEST_F(StatusPageTest, CancelAsksFirst) {
   } cases[] = {{IDNO, {}}, {IDYES, {"31 3 Cancel K940"}}};
   for (const Case& c : cases) {
     m_record.ClearCalls();
-    wkit::ClosedDialog box;
-    {
-      wkit::ModalDriver driver([&] {
-        box = wkit::CloseMessageBox(GetCurrentProcessId(), c.answer, Patient(wkit::kDeadlineMs));
-        return box.found && box.gone;
-      });
-      page.Press(IDC_STATUS_CANCEL);
-    }
+    CancelAnswer box = AnswerCancel("Cancel K940", c.answer, [&] { page.Press(IDC_STATUS_CANCEL); });
     ASSERT_TRUE(box.found) << c.answer;
+    EXPECT_TRUE(box.gone) << c.answer;
     EXPECT_EQ(box.text, "Do you want to cancel printing this document?");
     EXPECT_EQ(m_record.CallLines(), c.calls) << c.answer;
   }
