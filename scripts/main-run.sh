@@ -15,3 +15,30 @@ echo "Pages as printed: $out/job-*-page-*.bmp"
 # The settings utility on the same device: its start, a panel clock event and
 # pictures of its settings dialog.
 "$root/scripts/wine-run.sh" "$k940_build/bin/utilitydemo.exe" "Z:${out//\//\\}"
+
+# Three scans of the simulated scanner's chart as an imaging application makes
+# them: through the TWAIN source manager stand-in and the data source
+# Fotivo32 (installed into the prefix's Windows directory by the first scan).
+rm -rf "$out/scanner-device"
+export K940_DEVICE_DIR="Z:${out//\//\\}\\scanner-device"
+scan() {  # output file, transfer, then twainscan's options
+  local file=$1 xfer=$2; shift 2
+  local start end text rc=0
+  start=$(date +%s.%N)
+  text=$("$root/scripts/wine-run.sh" "$k940_build/bin/twainscan.exe" --install --identity --xfer "$xfer" \
+         --out "Z:${out//\//\\}\\$file" "$@") || rc=$?
+  end=$(date +%s.%N)
+  local image chart
+  image=$(grep -m1 '^image 1:' <<<"$text" | sed -E 's/^image 1: ([0-9]+ x [0-9]+), ([0-9]+ bits).*/\1, \2/')
+  chart=$(grep -m1 '^chart:' <<<"$text" || echo "chart: not compared (line art)")
+  if [[ $rc -ne 0 || -z $image ]]; then
+    echo "scan $file: FAILED ($xfer): $(grep -v '^image' <<<"$text" | tr '\n' ' ')"
+    return 0
+  fi
+  printf 'scan %s: %s, %s transfer, %.1f s, %s\n' "$file" "$image" "$xfer" "$(awk "BEGIN { print $end - $start }")" "$chart"
+}
+scan scan-native.bmp native --pixel rgb --res 100 --frame 0,0,8,3 --check-chart
+scan scan-memory.bmp memory --pixel gray --res 150 --check-chart
+scan scan-file.bmp file --pixel bw --res 200
+rm -f "$out"/scan-*.bmp.*.bmp  # the file transfer's own copy
+echo "Scans: $out/scan-*.bmp"

@@ -254,8 +254,12 @@ TW_UINT16 OpenDataSource(TW_IDENTITY* origin, TW_IDENTITY* wanted) {
   TW_UINT16 rc = entry(origin, DG_CONTROL, DAT_IDENTITY, MSG_OPENDS, wanted);
   Trace("open source %lu \"%s\": rc %u", id, identity.ProductName, rc);
   if (rc != TWRC_SUCCESS) {
+    // The source's reason outlives it: the application asks the manager.
+    TW_STATUS status = {};
+    entry(origin, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
     {
       Locked lock;
+      State().condition = status.ConditionCode;
       auto& sources = State().sources;
       sources.erase(std::remove_if(sources.begin(), sources.end(), [&](const OpenSource& s) { return s.id == id; }),
                     sources.end());

@@ -10,6 +10,7 @@
 #include "scanner/core/scan_job.h"
 #include "scanner/core/scan_jobs.h"
 #include "scanner/core/scan_reader.h"
+#include "scanner/core/scan_window.h"
 #include "scanner/core/session_state.h"
 #include "scanner/core/source_session.h"
 #include "scanner/core/ui_helpers.h"
@@ -109,6 +110,8 @@ TW_UINT16 DS_UserInterface(const DSRequest& r) {
     if (ui->ShowUI) {
       State() = STATE5;
     } else {
+      // The application's own scan of the current job, not a preview.
+      g_scan.acquisitionMode = kAcquireSingle;
       NotifyXferReady();  // state 6
     }
     return TWRC_SUCCESS;

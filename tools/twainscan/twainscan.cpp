@@ -18,8 +18,10 @@
 #include <cstring>
 #include <string>
 
-#include "device/scanner/test_chart.h"
+#include "tools/twainscan/box_answerer.h"
+#include "tools/twainscan/chart_check.h"
 #include "tools/twainscan/scanned_image.h"
+#include "tools/twainscan/source_install.h"
 #include "tools/twainscan/twain_app.h"
 
 namespace {
@@ -31,79 +33,6 @@ struct Options {
   std::string answer = "ok";
   ScanRequest request;
 };
-
-std::string ProgramFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string folder = path;
-  return folder.substr(0, folder.find_last_of("\\/"));
-}
-
-std::string WindowsFolder() {
-  char folder[MAX_PATH] = {};
-  GetWindowsDirectoryA(folder, MAX_PATH);
-  return folder;
-}
-
-bool Install() {
-  std::string from = ProgramFolder(), windows = WindowsFolder();
-  std::string sources = windows + "\\twain_32";
-  CreateDirectoryA(sources.c_str(), nullptr);
-  CreateDirectoryA((sources + "\\Corvane").c_str(), nullptr);
-  struct Copy {
-    const char* name;
-    std::string to;
-  } copies[] = {{"Fotivo32.ds", sources + "\\Corvane\\Fotivo32.ds"},
-                {"DLL32.DLL", windows + "\\DLL32.DLL"},
-                {"NFILE32.DLL", windows + "\\NFILE32.DLL"},
-                {"Fotivo.loc", windows + "\\Fotivo.loc"},
-                {"BvndMSG.loc", windows + "\\BvndMSG.loc"}};
-  bool ok = true;
-  for (const Copy& c : copies) {
-    std::string source = from + "\\" + c.name;
-    if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) continue;  // not built yet
-    if (!CopyFileA(source.c_str(), c.to.c_str(), FALSE)) {
-      printf("install: cannot copy %s to %s (%lu)\n", c.name, c.to.c_str(), GetLastError());
-      ok = false;
-    }
-  }
-  std::string ini = windows + "\\bvds32.ini";
-  WritePrivateProfileStringA("Fotivo", "SettingVer", "300", ini.c_str());
-  WritePrivateProfileStringA("Fotivo", "Version", "Corvane K940 Scanner", ini.c_str());
-  return ok;
-}
-
-// Message boxes: logged and answered so that nothing waits for a person.
-const char* g_answer = "ok";
-HHOOK g_hook = nullptr;
-
-LRESULT CALLBACK BoxHook(int code, WPARAM wParam, LPARAM lParam) {
-  if (code == HCBT_ACTIVATE) {
-    HWND box = reinterpret_cast<HWND>(wParam);
-    char cls[32] = {};
-    GetClassNameA(box, cls, sizeof cls);
-    const int kButtons[] = {IDOK, IDYES, IDNO, IDCANCEL};
-    bool isBox = false;
-    for (int id : kButtons) isBox = isBox || GetDlgItem(box, id) != nullptr;
-    if (strcmp(cls, "#32770") == 0 && isBox) {
-      char caption[256] = {}, text[1024] = {};
-      GetWindowTextA(box, caption, sizeof caption);
-      GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
-      printf("message box: %s | %s\n", caption, text);
-      fflush(stdout);
-      int wanted = strcmp(g_answer, "yes") == 0 ? IDYES : strcmp(g_answer, "no") == 0 ? IDNO : IDOK;
-      int press = 0;
-      HWND button = GetDlgItem(box, wanted);
-      if (button && IsWindowVisible(button)) press = wanted;
-      for (int id : kButtons) {
-        HWND b = GetDlgItem(box, id);
-        if (press == 0 && b && IsWindowVisible(b)) press = id;
-      }
-      if (press) PostMessageA(box, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), 0);
-    }
-  }
-  return CallNextHookEx(g_hook, code, wParam, lParam);
-}
 
 bool ParseFrame(const char* text, double frame[4]) {
   return sscanf(text, "%lf,%lf,%lf,%lf", &frame[0], &frame[1], &frame[2], &frame[3]) == 4;
@@ -168,41 +97,6 @@ bool Parse(int argc, char** argv, Options* o) {
   return true;
 }
 
-// The first pixel that differs from the chart, or "match". Only RGB and grey
-// images are compared (line art and palettes depend on the device's
-// threshold and table).
-std::string CheckChart(const ScannedImage& image, const TW_IMAGELAYOUT& layout, int page) {
-  if (image.pixelType != TWPT_RGB && image.pixelType != TWPT_GRAY) {
-    return std::string("not checked for ") + PixelTypeName(image.pixelType);
-  }
-  const int base = simdevice::chart::kUnitsPerInch;
-  int left = static_cast<int>(FromFix32(layout.Frame.Left) * base + 0.5);
-  int top = static_cast<int>(FromFix32(layout.Frame.Top) * base + 0.5);
-  int xres = static_cast<int>(image.xDpi + 0.5), yres = static_cast<int>(image.yDpi + 0.5);
-  if (xres <= 0 || yres <= 0) return "no resolution";
-  for (int y = 0; y < image.Height(); ++y) {
-    int cy = simdevice::chart::SamplePosition(top, y, base, yres);
-    for (int x = 0; x < image.Width(); ++x) {
-      int cx = simdevice::chart::SamplePosition(left, x, base, xres);
-      simdevice::chart::Rgb want = simdevice::chart::At(cx, cy, page);
-      RGBQUAD got = image.Pixel(x, y);
-      bool same;
-      if (image.pixelType == TWPT_GRAY) {
-        same = got.rgbRed == simdevice::chart::Grey(want, 0);
-      } else {
-        same = got.rgbRed == want.r && got.rgbGreen == want.g && got.rgbBlue == want.b;
-      }
-      if (!same) {
-        char text[160];
-        snprintf(text, sizeof text, "mismatch at %d,%d: got %d/%d/%d, chart %d/%d/%d", x, y, got.rgbRed,
-                 got.rgbGreen, got.rgbBlue, want.r, want.g, want.b);
-        return text;
-      }
-    }
-  }
-  return "match";
-}
-
 std::string OutName(const std::string& out, int index) {
   if (out.empty() || index == 1) return out;
   size_t dot = out.find_last_of('.');
@@ -221,9 +115,12 @@ int main(int argc, char** argv) {
                     " [--gamma V] [--feeder] [--out FILE] [--check-chart] [--answer yes|no|ok]\n");
     return 2;
   }
-  if (options.install && !Install()) return 1;
-  g_answer = options.answer.c_str();
-  g_hook = SetWindowsHookExA(WH_CBT, BoxHook, nullptr, GetCurrentThreadId());
+  std::string installError;
+  if (options.install && !InstallDataSource(&installError)) {
+    printf("install: %s", installError.c_str());
+    return 1;
+  }
+  BoxAnswerer boxes(options.answer, true);
   if (!options.out.empty()) options.request.filePattern = options.out + ".%d.bmp";
 
   int images = 0;
@@ -246,6 +143,5 @@ int main(int argc, char** argv) {
     fflush(stdout);
   });
   if (!ok) printf("scan failed: %s\n", app.error().c_str());
-  if (g_hook) UnhookWindowsHookEx(g_hook);
   return ok && images > 0 && allMatched ? 0 : 1;
 }
