@@ -223,6 +223,27 @@ bool DriverPrinterSetUp::PrintAtOnce() {
 
 std::vector<BYTE> DriverPrinterSetUp::DefaultDevMode() const { return DefaultDevModeOf(name_); }
 
+std::vector<BYTE> DriverPrinterSetUp::DevMode(short paper, short quality, short orientation) const {
+  std::vector<BYTE> bytes = DefaultDevModeOf(name_);
+  if (bytes.empty()) return bytes;
+  auto* dm = reinterpret_cast<DEVMODEW*>(bytes.data());
+  dm->dmPaperSize = paper;
+  dm->dmPrintQuality = quality;
+  dm->dmOrientation = orientation;
+  // The paper by its number, not by a size; the y resolution goes with the
+  // quality, so the driver reads both as one choice.
+  dm->dmFields &= ~static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME);
+  dm->dmFields |= DM_PAPERSIZE | DM_PRINTQUALITY | DM_YRESOLUTION | DM_ORIENTATION;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(const_cast<LPWSTR>(name_.c_str()), &printer, nullptr)) return {};
+  std::vector<BYTE> merged(bytes.size());
+  const LONG answer = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(name_.c_str()),
+                                          reinterpret_cast<DEVMODEW*>(merged.data()), dm, DM_IN_BUFFER | DM_OUT_BUFFER);
+  ClosePrinter(printer);
+  if (answer != IDOK) merged.clear();
+  return merged;
+}
+
 bool ReadDriverPrinter(DriverPrinter* found, std::string* error) {
   DriverPrinterSetUp printer;
   if (!printer.ok()) return *error = printer.error(), false;

@@ -41,6 +41,10 @@ class DriverPrinterSetUp {
   // The driver's default device mode for the printer (DocumentProperties);
   // empty when there is none.
   std::vector<BYTE> DefaultDevMode() const;
+  // The driver's device mode for a paper, a quality (a DMRES_ value or a
+  // resolution) and an orientation, merged into the default one by
+  // DocumentProperties; empty when the driver refuses.
+  std::vector<BYTE> DevMode(short paper, short quality, short orientation) const;
 
  private:
   struct Held;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -39,6 +40,17 @@ DWORD Drawn(LONG x, LONG y) {
   for (const HostPageItem& i : kItems)
     if (x >= i.rect.left && x < i.rect.right && y >= i.rect.top && y < i.rect.bottom) c = i.color;
   return GetBValue(c) | GetGValue(c) << 8 | GetRValue(c) << 16;
+}
+
+// The tests' graphics driver bin\grxtest\TsyGrxNT.dll, with the back end
+// beside it, where the bare name the driver's initialisation writes is found.
+HostDriver* LoadGraphicsDriver() {
+  char path[MAX_PATH];
+  std::string bin(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+  bin.resize(bin.find_last_of('\\') + 1);
+  if (!InstallFileIfDifferent(bin + "CVVJcc32.dll", bin + "grxtest\\CVVJcc32.dll")) return nullptr;
+  const std::string graphics = bin + "grxtest\\TsyGrxNT.dll";
+  return HostLoadDriver(std::wstring(graphics.begin(), graphics.end()).c_str(), 0x30000);
 }
 
 TEST(PrintRoad, TheDevicePrintsWhatWasDrawn) {
@@ -112,17 +124,12 @@ TEST(PrintRoad, TheDriverSetsUpItsPrinterAndTellsItsPapersAndResolutions) {
 // bands to the back end (which it finds beside itself by the bare name the
 // driver's initialisation wrote).
 TEST(PrintRoad, TheDriverChoosesBackEndBandingForAPrinterThatPrintsAtOnce) {
-  char path[MAX_PATH];
-  std::string bin(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
-  bin.resize(bin.find_last_of('\\') + 1);
-  ASSERT_TRUE(InstallFileIfDifferent(bin + "CVVJcc32.dll", bin + "grxtest\\CVVJcc32.dll"));
+  HostDriver* driver = LoadGraphicsDriver();
+  ASSERT_NE(driver, nullptr);
   printroad::DriverPrinterSetUp printer;
   ASSERT_TRUE(printer.ok()) << printer.error();
   std::vector<BYTE> dm = printer.DefaultDevMode();
   ASSERT_FALSE(dm.empty());
-  const std::string graphics = bin + "grxtest\\TsyGrxNT.dll";
-  HostDriver* driver = HostLoadDriver(std::wstring(graphics.begin(), graphics.end()).c_str(), 0x30000);
-  ASSERT_NE(driver, nullptr);
   struct Case {
     bool atOnce;
     int answer;  // of the graphics driver: 1 back-end banding, 2 records
@@ -135,6 +142,58 @@ TEST(PrintRoad, TheDriverChoosesBackEndBandingForAPrinterThatPrintsAtOnce) {
     ASSERT_NE(dc, nullptr) << "at once " << c.atOnce;
     EXPECT_EQ(HostDCEscape(dc, 0x44000001, 0, nullptr, 0, nullptr), c.answer) << "at once " << c.atOnce;
     HostDeleteDC(dc);
+  }
+  HostUnloadDriver(driver);
+}
+
+// The document's device modes as an application gets them from the driver
+// (A4 in draft quality, the second page turned): the driver keeps the paper,
+// the orientation and a draft resolution other than its default one, and the
+// graphics driver lays the page out by them, rendering both pages at fewer
+// dots per inch than the default device mode's.
+TEST(PrintRoad, TheDriverMakesTheDocumentsDeviceModesAndTheGraphicsDriverFollowsThem) {
+  HostDriver* driver = LoadGraphicsDriver();
+  ASSERT_NE(driver, nullptr);
+  printroad::DriverPrinterSetUp printer;
+  ASSERT_TRUE(printer.ok()) << printer.error();
+  const std::vector<BYTE> standard = printer.DefaultDevMode();
+  ASSERT_FALSE(standard.empty());
+  const auto* byDefault = reinterpret_cast<const DEVMODEW*>(standard.data());
+  // Dots per inch the graphics driver renders at, for a device mode.
+  auto rendering = [&](const DEVMODEW* dm, GDIINFO* gdi) {
+    HDC dc = HostCreatePrinterDC(driver, printer.name().c_str(), dm);
+    if (!dc) return false;
+    const GDIINFO* found = HostGdiInfo(HostDCDevice(dc));
+    if (found) *gdi = *found;
+    HostDeleteDC(dc);
+    return found != nullptr;
+  };
+  GDIINFO base = {};
+  ASSERT_TRUE(rendering(byDefault, &base));
+  for (short orientation : {DMORIENT_PORTRAIT, DMORIENT_LANDSCAPE}) {
+    SCOPED_TRACE(orientation == DMORIENT_PORTRAIT ? "page 1, portrait" : "page 2, landscape");
+    const std::vector<BYTE> bytes = printer.DevMode(DMPAPER_A4, DMRES_DRAFT, orientation);
+    ASSERT_FALSE(bytes.empty());
+    const auto* dm = reinterpret_cast<const DEVMODEW*>(bytes.data());
+    EXPECT_EQ(dm->dmPaperSize, DMPAPER_A4);
+    EXPECT_EQ(dm->dmOrientation, orientation);
+    EXPECT_GT(dm->dmPrintQuality, 0);
+    EXPECT_GT(dm->dmYResolution, 0);
+    EXPECT_FALSE(dm->dmPrintQuality == byDefault->dmPrintQuality && dm->dmYResolution == byDefault->dmYResolution)
+        << dm->dmPrintQuality << "x" << dm->dmYResolution;
+    GDIINFO gdi = {};
+    ASSERT_TRUE(rendering(dm, &gdi));
+    EXPECT_LE(gdi.ulLogPixelsX, base.ulLogPixelsX);
+    EXPECT_LE(gdi.ulLogPixelsY, base.ulLogPixelsY);
+    EXPECT_LT(gdi.ulLogPixelsX * gdi.ulLogPixelsY, base.ulLogPixelsX * base.ulLogPixelsY)
+        << gdi.ulLogPixelsX << "x" << gdi.ulLogPixelsY << " against " << base.ulLogPixelsX << "x" << base.ulLogPixelsY;
+    // A4 is 210 x 297 mm; the page in millimetres and in dots keeps the turn.
+    const bool turned = orientation == DMORIENT_LANDSCAPE;
+    EXPECT_EQ(gdi.ulHorzSize > gdi.ulVertSize, turned) << gdi.ulHorzSize << " x " << gdi.ulVertSize << " mm";
+    EXPECT_EQ(gdi.ulHorzRes > gdi.ulVertRes, turned) << gdi.ulHorzRes << " x " << gdi.ulVertRes << " dots";
+    EXPECT_LE(std::max(gdi.ulHorzSize, gdi.ulVertSize), 297ul);
+    EXPECT_LE(std::min(gdi.ulHorzSize, gdi.ulVertSize), 210ul);
+    EXPECT_GE(std::min(gdi.ulHorzSize, gdi.ulVertSize), 190ul);
   }
   HostUnloadDriver(driver);
 }
