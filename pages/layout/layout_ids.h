@@ -104,3 +104,22 @@
 #define IDC_DUPLEX_INSTRUCTIONS 2420
 #define IDC_BANNER_PAPER 2427
 #define IDC_SHEETS_PER_BUNDLE 2428
+
+// The layout page (2370) and the edit dialog (2301).
+#define IDD_LAYOUT_PAGE 2370
+#define IDD_LAYOUT_EDIT 2301
+#define IDC_DELETE 2381
+#define IDC_EDIT 2383
+#define IDC_COPY 2384
+#define IDC_STYLE_LIST 2394
+#define IDC_NEW 2395
+#define IDC_DEFAULTS 2396
+#define IDC_ABOUT 2397
+#define IDC_PREVIEW_FRAME 2399
+#define IDC_EDIT_HELP 2374
+#define IDC_STYLE_NAME 2375
+#define IDC_SHEET_FRAME 2386
+// Labels of the edit dialog: ids of their own, so no child of the dialog
+// has the id -1 that only message boxes' texts carry.
+#define IDC_STYLE_NAME_LABEL 2433
+#define IDC_EDIT_PREVIEW_BOX 2434

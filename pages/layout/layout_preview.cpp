@@ -171,6 +171,26 @@ BOOL CLayoutPreview::RenderPage(UINT, HDC dc) {
   return TRUE;
 }
 
+void CLayoutPreview::UpdateInFrame(HWND owner, int frameId, int paperWidth, int paperLength, const LayoutStyle& style) {
+  HWND frame = owner ? ::GetDlgItem(owner, frameId) : nullptr;
+  if (!frame) return;
+  RECT rect;
+  ::GetWindowRect(frame, &rect);
+  ::MapWindowPoints(nullptr, owner, reinterpret_cast<POINT*>(&rect), 2);
+  m_rcFrame = rect;
+  m_nPaperWidth = paperWidth;
+  m_nPaperLength = paperLength;
+  Update(style);
+  ::InvalidateRect(owner, &rect, TRUE);
+}
+
+void CLayoutPreview::PaintOwner(HWND owner) {
+  PAINTSTRUCT paint;
+  HDC dc = ::BeginPaint(owner, &paint);
+  Paint(dc);
+  ::EndPaint(owner, &paint);
+}
+
 void CLayoutPreview::Paint(CDC* pDC) {
   if (pDC) Paint(pDC->GetSafeHdc());
 }

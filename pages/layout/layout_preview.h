@@ -31,6 +31,12 @@ class CLayoutPreview : public CLayoutProcessor {
   void Paint(HDC dc);
   BOOL RenderPage(UINT image, HDC dc) override;
 
+  // For an owner window: the frame is the window rectangle of its control
+  // frameId; rebuilds for the style and the paper and invalidates the area.
+  void UpdateInFrame(HWND owner, int frameId, int paperWidth, int paperLength, const LayoutStyle& style);
+  // The owner's WM_PAINT.
+  void PaintOwner(HWND owner);
+
   std::vector<HBITMAP> m_pBitmaps;  // one a thumbnail; NULL where none was made
   SIZE m_sizeThumb = {0, 0};
   SIZE m_sizePaper = {0, 0};  // tenths of a millimetre, turned when the layout turns the sheet
