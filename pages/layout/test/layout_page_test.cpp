@@ -165,7 +165,7 @@ TEST_F(LayoutPageTest, DeletingSelectsTheFollowingOrTheNewLastLine) {
   {
     ModalDriver driver([&] {
       ClosedDialog box = CloseMessageBox(pid_, IDYES);
-      EXPECT_NE(box.text.find("Mine 1"), std::string::npos) << box.text;
+      EXPECT_EQ(box.caption, "Delete Layout Style");
       return box.gone;
     });
     Press(IDC_DELETE);
