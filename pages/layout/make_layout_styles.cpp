@@ -1,4 +1,5 @@
 // Writes the installed style file: make_layout_styles <path of CVLayout.dat>.
+// Its output is kept as pages/layout/data/CVLayout.dat.
 #include <cstdio>
 
 #include "pages/layout/predefined_styles.h"
@@ -8,10 +9,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: make_layout_styles <CVLayout.dat>\n");
     return 2;
   }
-  LayoutStyleList list;
-  for (const LayoutStyle& style : PredefinedLayoutStyles()) list.m_styles.push_back(style);
-  list.m_nPredefined = static_cast<int>(list.m_styles.size()) - 1;
-  if (!list.Save(argv[1])) {
+  if (!WriteInstalledStyleFile(argv[1])) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;
   }

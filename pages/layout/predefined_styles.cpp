@@ -58,3 +58,10 @@ std::vector<LayoutStyle> PredefinedLayoutStyles() {
   styles.push_back(duplex);
   return styles;
 }
+
+BOOL WriteInstalledStyleFile(const std::string& path, LayoutStyleEnvironment& environment) {
+  LayoutStyleList list(environment);
+  list.m_styles = PredefinedLayoutStyles();  // the built-in style first, which is not written
+  list.m_nPredefined = static_cast<int>(list.m_styles.size()) - 1;
+  return list.Save(path);
+}

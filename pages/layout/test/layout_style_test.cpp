@@ -264,6 +264,22 @@ TEST(LayoutStyleList, FailedSaveIsReportedAndLeavesNothing) {
   DeleteFileA(path.c_str());
 }
 
+// The CVLayout.dat the build puts beside the driver's files is the one the
+// code writes (it is kept in the sources because the build cannot run it).
+TEST(LayoutStyleList, TheBuildsStyleFileIsWhatTheCodeWrites) {
+  char program[MAX_PATH] = "";
+  GetModuleFileNameA(nullptr, program, MAX_PATH);
+  std::string built = program;
+  built = built.substr(0, built.find_last_of('\\') + 1) + "CVLayout.dat";
+  const std::string path = TempPath("k940-styles-written");
+  FakeEnvironment environment;
+  ASSERT_TRUE(WriteInstalledStyleFile(path, environment));
+  const std::vector<BYTE> expected = ReadBytes(path);
+  ASSERT_EQ(expected.size(), 12u + 10u * kStyleRecordBytes);
+  EXPECT_TRUE(ReadBytes(built) == expected) << built << " differs: run make_layout_styles into pages/layout/data";
+  DeleteFileA(path.c_str());
+}
+
 }  // namespace
 
 namespace {
@@ -273,10 +289,7 @@ namespace {
 TEST(LayoutStyleList, InstalledStylesLoadAndLocalise) {
   const std::string path = TempPath("k940-styles-installed");
   FakeEnvironment environment;
-  LayoutStyleList written(environment);
-  for (const LayoutStyle& style : PredefinedLayoutStyles()) written.m_styles.push_back(style);
-  written.m_nPredefined = static_cast<int>(written.m_styles.size()) - 1;
-  ASSERT_TRUE(written.Save(path));
+  ASSERT_TRUE(WriteInstalledStyleFile(path, environment));
 
   for (UINT id = 2345; id <= 2365; ++id) environment.texts[id] = "#" + std::to_string(id);
   environment.texts[2431] = "#2431";
