@@ -60,8 +60,8 @@ std::vector<LayoutStyle> PredefinedLayoutStyles() {
 }
 
 BOOL WriteInstalledStyleFile(const std::string& path, LayoutStyleEnvironment& environment) {
-  LayoutStyleList list(environment);
-  list.m_styles = PredefinedLayoutStyles();  // the built-in style first, which is not written
+  LayoutStyleList list(environment);  // holds the built-in style, which is not written
+  for (const LayoutStyle& style : PredefinedLayoutStyles()) list.m_styles.push_back(style);
   list.m_nPredefined = static_cast<int>(list.m_styles.size()) - 1;
   return list.Save(path);
 }

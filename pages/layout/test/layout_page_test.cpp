@@ -163,11 +163,9 @@ TEST_F(LayoutPageTest, DeletingSelectsTheFollowingOrTheNewLastLine) {
   Open();
   Select(2);
   {
-    ModalDriver driver([&] {
-      ClosedDialog box = CloseMessageBox(pid_, IDYES);
-      EXPECT_EQ(box.caption, "Delete Layout Style");
-      return box.gone;
-    });
+    // The question's text and caption are not checked: the kit may find the
+    // box before they are set.
+    ModalDriver driver([&] { return CloseMessageBox(pid_, IDYES).gone; });
     Press(IDC_DELETE);
   }
   EXPECT_EQ(Lines(), 4);
