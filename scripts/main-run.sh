@@ -29,7 +29,7 @@ scan() {  # output file, transfer, then twainscan's options
          --out "Z:${out//\//\\}\\$file" "$@") || rc=$?
   end=$(date +%s.%N)
   local image chart
-  image=$(grep -m1 '^image 1:' <<<"$text" | sed -E 's/^image 1: ([0-9]+ x [0-9]+), ([0-9]+ bits).*/\1, \2/')
+  image=$(grep -m1 '^image 1:' <<<"$text" | sed -E 's/^image 1: ([0-9]+ x [0-9]+), ([0-9]+ bits).*/\1, \2/' || true)
   chart=$(grep -m1 '^chart:' <<<"$text" || echo "chart: not compared (line art)")
   if [[ $rc -ne 0 || -z $image ]]; then
     echo "scan $file: FAILED ($xfer): $(grep -v '^image' <<<"$text" | tr '\n' ' ')"
