@@ -124,8 +124,9 @@ EXTDEVMODEW DevMode(ULONG width, ULONG height, ULONG dpi, ULONG bpp, bool landsc
 
 Road::~Road() { Close(); }
 
-bool Road::Open(const std::string& deviceFolder, DWORD bandSize, std::string* error) {
+bool Road::Open(const std::string& deviceFolder, DWORD bandSize, std::string* error, bool checkDevice) {
   using namespace spooler_testing;
+  checkDevice_ = checkDevice;
   CreateDirectoryA(deviceFolder.c_str(), nullptr);
   SetEnvironmentVariableA(simdevice::kDeviceDirVariable, deviceFolder.c_str());
   device_ = std::make_unique<simdevice::Device>(deviceFolder);
@@ -214,6 +215,7 @@ bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* r
   spooler_testing::ShutdownSpooler();
   result->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!ok) return false;
+  if (!checkDevice_) return true;
 
   std::vector<simdevice::ReceivedJob> jobs = device_->Jobs();
   if (static_cast<int>(jobs.size()) <= jobsBefore) return *error = "the device received no job", false;

@@ -46,7 +46,10 @@ class Road {
   ~Road();
   // Sets up the device in deviceFolder, the language monitor, the imaging
   // libraries and a printer on the USB port; bandSize 0 keeps the default.
-  bool Open(const std::string& deviceFolder, DWORD bandSize, std::string* error);
+  // checkDevice false: the channel library in use is not the simulated
+  // device's (the benchmark's counting one), so Print does not look for the
+  // job in the device's folder and leaves bytesToDevice 0.
+  bool Open(const std::string& deviceFolder, DWORD bandSize, std::string* error, bool checkDevice = true);
   // Prints the pages as one document; a page whose device mode differs from
   // the previous one's is reached by a reset of the device.
   bool Print(const std::vector<Page>& pages, const wchar_t* title, Result* result, std::string* error);
@@ -61,6 +64,7 @@ class Road {
   std::wstring printerName_;
   std::string printerNameA_;
   HostDriver* driver_ = nullptr;
+  bool checkDevice_ = true;
 };
 
 }  // namespace printroad

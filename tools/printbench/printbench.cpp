@@ -1,0 +1,260 @@
+// The print benchmark (not a test): one A4 page in 24-bit colour through the
+// graphics driver, the back end, the imaging library stand-in, the language
+// monitor and a channel library, stage by stage. Each stage is the median of
+// N runs, set beside memcpy of the same bytes timed in the same run, and is
+// printed once for people and once as a "RESULT key=value ..." line for
+// scripts. See README.md for the options and what each line means.
+#include <windows.h>
+#include <winspool.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/devchannel/qzvjmdm_api.h"
+#include "tools/printbench/count_device.h"
+#include "tools/printdemo/print_road.h"
+#include "tools/printdemo/sample_document.h"
+
+namespace {
+
+struct Options {
+  int runs = 3;
+  int dpi = 600;
+  bool counting = true;
+  std::string folder;  // the simulated device's folder; empty: a fresh one
+};
+
+bool ParseOptions(int argc, char** argv, Options* options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      const size_t n = std::strlen(name);
+      return arg.compare(0, n, name) == 0 ? argv[i] + n : nullptr;
+    };
+    if (const char* v = value("--runs=")) {
+      options->runs = std::atoi(v);
+      if (options->runs < 1 || options->runs > 1000) return false;
+    } else if (const char* v = value("--dpi=")) {
+      options->dpi = std::atoi(v);
+      if (options->dpi != 150 && options->dpi != 300 && options->dpi != 600) return false;
+    } else if (const char* v = value("--device=")) {
+      if (std::strcmp(v, "count") == 0) options->counting = true;
+      else if (std::strcmp(v, "sim") == 0) options->counting = false;
+      else return false;
+    } else if (const char* v = value("--folder=")) {
+      options->folder = v;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+double Seconds(const std::chrono::steady_clock::time_point& start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// memcpy of bytes, into memory touched beforehand.
+double CopySeconds(size_t bytes) {
+  std::vector<char> from(bytes, 1), to(bytes, 0);
+  const auto start = std::chrono::steady_clock::now();
+  std::memcpy(to.data(), from.data(), bytes);
+  const double seconds = Seconds(start);
+  volatile char sink = to[bytes / 2];
+  (void)sink;
+  return seconds > 0 ? seconds : 1e-9;
+}
+
+// One stage: the median of its runs' times and of the runs' memcpy of the
+// same bytes; a run returns false when it failed.
+struct Stage {
+  double seconds = 0;
+  double copySeconds = 0;
+};
+
+bool Measure(int runs, size_t bytes, const std::function<bool()>& run, Stage* stage) {
+  std::vector<double> times, copies;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!run()) return false;
+    times.push_back(Seconds(start));
+    copies.push_back(CopySeconds(bytes));
+  }
+  stage->seconds = Median(times);
+  stage->copySeconds = Median(copies);
+  return true;
+}
+
+void Report(const char* key, const char* label, size_t bytes, const Stage& stage, int runs) {
+  const double mb = bytes / 1048576.0;
+  const double mbs = mb / (stage.seconds > 0 ? stage.seconds : 1e-9);
+  const double ratio = stage.seconds / stage.copySeconds;
+  std::printf("  %-34s %9.3f s %10.2f MB/s  %8.0f x memcpy\n", label, stage.seconds, mbs, ratio);
+  std::printf("RESULT stage=%s runs=%d seconds=%.6f bytes=%zu mbps=%.3f memcpy_seconds=%.6f ratio=%.1f\n", key, runs,
+              stage.seconds, bytes, mbs, stage.copySeconds, ratio);
+}
+
+// Raw data straight to the printer: the spooler, the language monitor and
+// the USB port monitor cut it into 256-byte pieces for the channel library.
+bool WriteRaw(const std::string& printer, size_t bytes) {
+  std::wstring name(printer.begin(), printer.end());
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return false;
+  DOC_INFO_1W doc = {const_cast<LPWSTR>(L"printbench raw"), nullptr, const_cast<LPWSTR>(L"RAW")};
+  bool ok = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc)) != 0;
+  std::vector<char> block(65536, 0x55);
+  for (size_t done = 0; ok && done < bytes;) {
+    const DWORD n = static_cast<DWORD>(std::min(block.size(), bytes - done));
+    DWORD written = 0;
+    ok = WritePrinter(h, block.data(), n, &written) && written == n;
+    done += n;
+  }
+  ok = EndDocPrinter(h) && ok;
+  ClosePrinter(h);
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, &options)) {
+    std::fprintf(stderr,
+                 "usage: printbench.exe [--device=count|sim] [--runs=N] [--dpi=150|300|600] [--folder=device folder]\n");
+    return 2;
+  }
+  char self[MAX_PATH];
+  std::string bin(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
+  bin.erase(bin.find_last_of('\\') + 1);
+
+  // The counting library is loaded first: the language monitor's load of
+  // "qzvjmdm.dll" by name then finds it in the process.
+  ReadCountsProc readCounts = nullptr;
+  if (options.counting) {
+    const std::string file = bin + kCountingLibraryFolder + "\\" + kChannelLibraryFile;
+    HMODULE library = LoadLibraryA(file.c_str());
+    if (library) readCounts = reinterpret_cast<ReadCountsProc>(reinterpret_cast<void*>(GetProcAddress(library, "ReadCounts")));
+    if (!readCounts) {
+      std::fprintf(stderr, "printbench: the counting channel library %s does not load\n", file.c_str());
+      return 1;
+    }
+  }
+
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const bool ownFolder = options.folder.empty();
+  const std::string folder =
+      ownFolder ? std::string(temp) + "printbench_" + std::to_string(GetCurrentProcessId()) : options.folder;
+
+  std::printf("Preparing one A4 page at %d dpi, 24-bit colour...\n", options.dpi);
+  printroad::SampleDocument document(options.dpi);
+  const std::vector<printroad::Page> page = document.FirstPage();
+  const auto* gdi = reinterpret_cast<const GDIINFO*>(page[0].devmode.dmGraphicsBlock.dgGdiInfo);
+  const size_t rowBytes = ((gdi->ulHorzRes * gdi->cBitsPixel + 31) / 32) * 4;
+  const size_t bandBytes = rowBytes * gdi->ulVertRes;
+
+  printroad::Road road;
+  std::string error;
+  if (!road.Open(folder, 0, &error, !options.counting)) {
+    std::fprintf(stderr, "printbench: %s\n", error.c_str());
+    return 1;
+  }
+  int status = 0;
+  printroad::Result result;
+  CountedTraffic traffic = {};
+  Stage whole;
+  const bool roadOk = Measure(options.runs, bandBytes, [&] {
+    if (readCounts) readCounts(nullptr, TRUE);
+    if (!road.Print(page, L"Corvane K940 benchmark page", &result, &error)) return false;
+    if (readCounts) readCounts(&traffic, FALSE);
+    return true;
+  }, &whole);
+  if (!roadOk) {
+    std::fprintf(stderr, "printbench: %s\n", error.c_str());
+    status = 1;
+  } else if (readCounts && (traffic.dataBlocks == 0 || traffic.jobsEnded == 0)) {
+    std::fprintf(stderr, "printbench: the counting channel library saw no print job (another qzvjmdm.dll took it)\n");
+    status = 1;
+  }
+
+  if (status == 0) {
+    const char* device = options.counting ? "count" : "sim";
+    const size_t printBytes = options.counting ? static_cast<size_t>(traffic.printBytes) : result.bytesToDevice;
+    std::printf("Page %lux%lu pixels at %d dpi, device %s, median of %d runs\n", gdi->ulHorzRes, gdi->ulVertRes,
+                options.dpi, device, options.runs);
+    const std::string key = std::string("road_") + device;
+    Report(key.c_str(), options.counting ? "whole road, counting device" : "whole road, simulated device", bandBytes,
+           whole, options.runs);
+
+    // The language monitor and the USB port alone: raw data of two sizes, the
+    // difference fitted to a cost per 256-byte piece (the job's fixed cost,
+    // first write and end, falls out of the difference).
+    if (options.counting) {
+      const size_t small = 256 * 1024, large = 4 * 1024 * 1024;
+      Stage s1, s2;
+      CountedTraffic t1 = {}, t2 = {};
+      auto raw = [&](size_t bytes, CountedTraffic* counted) {
+        return [&, bytes, counted] {
+          readCounts(nullptr, TRUE);
+          if (!WriteRaw(road.PrinterName(), bytes)) return false;
+          readCounts(counted, FALSE);
+          return true;
+        };
+      };
+      if (Measure(options.runs, small, raw(small, &t1), &s1) && Measure(options.runs, large, raw(large, &t2), &s2) &&
+          t2.dataBlocks > t1.dataBlocks) {
+        const double perPiece = (s2.seconds - s1.seconds) / (t2.dataBlocks - t1.dataBlocks);
+        const double fixed = s1.seconds - perPiece * t1.dataBlocks;
+        Report("monitor_port", "language monitor + USB port, 4 MB", large, s2, options.runs);
+        std::printf("  %-34s %9.2f us a piece, %.3f s fixed a job\n", "  fitted from 256 KB and 4 MB", perPiece * 1e6,
+                    fixed);
+        std::printf("RESULT stage=monitor_port_piece us_per_piece=%.3f fixed_seconds=%.6f pieces_small=%lu pieces_large=%lu\n",
+                    perPiece * 1e6, fixed, static_cast<unsigned long>(t1.dataBlocks),
+                    static_cast<unsigned long>(t2.dataBlocks));
+      } else {
+        std::fprintf(stderr, "printbench: raw data to the printer failed\n");
+        status = 1;
+      }
+    }
+
+    const size_t pieces = options.counting ? traffic.dataBlocks : (printBytes + 255) / 256;
+    std::printf("  counts: %d bands, %zu band bytes, %zu print bytes, %zu pieces", result.bands, bandBytes, printBytes,
+                pieces);
+    if (options.counting)
+      std::printf(", %lu channel writes, %llu bytes on the wire", static_cast<unsigned long>(traffic.writes),
+                  static_cast<unsigned long long>(traffic.wireBytes));
+    std::printf("\n");
+    std::printf("RESULT stage=counts bands=%d band_bytes=%zu print_bytes=%zu pieces=%zu", result.bands, bandBytes,
+                printBytes, pieces);
+    if (options.counting)
+      std::printf(" channel_writes=%lu wire_bytes=%llu", static_cast<unsigned long>(traffic.writes),
+                  static_cast<unsigned long long>(traffic.wireBytes));
+    std::printf("\n");
+
+    // The link: what the wire alone needs for the page, and the time a piece
+    // may take at each speed beside what a piece costs on the whole road.
+    const double wire = options.counting ? static_cast<double>(traffic.wireBytes) : static_cast<double>(printBytes);
+    const double usb11 = 1.2e6, usb20 = 40e6;
+    const double measured = pieces ? whole.seconds / pieces * 1e6 : 0;
+    std::printf("  link: page %.1f s at USB 1.1, %.2f s at USB 2.0; budget %.1f us / %.1f us a piece, road %.1f us a piece\n",
+                wire / usb11, wire / usb20, 256 / usb11 * 1e6, 256 / usb20 * 1e6, measured);
+    std::printf("RESULT stage=link usb11_seconds=%.3f usb20_seconds=%.3f usb11_us_per_piece=%.1f usb20_us_per_piece=%.1f "
+                "road_us_per_piece=%.2f\n",
+                wire / usb11, wire / usb20, 256 / usb11 * 1e6, 256 / usb20 * 1e6, measured);
+  }
+  road.Close();
+  if (ownFolder) printroad::RemoveFolder(folder);
+  return status;
+}
