@@ -17,7 +17,11 @@ namespace {
 bool RunBench(const std::string& arguments, std::string* output, DWORD* exitCode) {
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
-  const std::string file = std::string(temp) + "printbench_test_" + std::to_string(GetCurrentProcessId()) + ".txt";
+  // A file of each run's own: Wine's helper processes, started meanwhile,
+  // may inherit the handle and keep an earlier file from being replaced.
+  static int runs = 0;
+  const std::string file = std::string(temp) + "printbench_test_" + std::to_string(GetCurrentProcessId()) + "_" +
+                           std::to_string(++runs) + ".txt";
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE out = CreateFileA(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
   if (out == INVALID_HANDLE_VALUE) return false;
