@@ -93,6 +93,8 @@ TEST_F(InkPrinterStateTest, CutNamesResolveOnlyToOnePrinter) {
   const std::string unique = "Corvane K940 in the second-floor copy room";  // 42 characters
   const std::string twinA = "Corvane K940 Series Printer on USB port one";
   const std::string twinB = "Corvane K940 Series Printer on USB port two";
+  // No printer at all (an empty list): the cut name is kept as given.
+  EXPECT_STREQ(State(unique.substr(0, 31))->PrinterName(), unique.substr(0, 31).c_str());
   Add(unique);
   Add(twinA);
   Add(twinB);

@@ -177,6 +177,7 @@ BOOL FakeSpooler::EnumPrinters(DWORD, char*, DWORD level, BYTE* buffer, DWORD si
   for (auto& [key, p] : printers_) total += sizeof(PRINTER_INFO_1A) + static_cast<DWORD>(key.size() + 1);
   *needed = total;
   *returned = 0;
+  if (total == 0) return TRUE;  // no printer: an empty list, with or without a buffer
   if (size < total || !buffer) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
