@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device/printstream/device_hook.h"
+#include "device/testing/device_folder.h"
 
 using namespace printstream;
 
@@ -63,11 +64,8 @@ std::string ReadText(const std::string& path) {
 }
 
 TEST(DeviceHook, PagesBecomeImagesAndDotsByColour) {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  std::string folder = std::string(temp) + "printstream_hook_" + std::to_string(GetCurrentProcessId());
+  std::string folder = simdevice::UseDeviceFolder("printstream_hook");
   CreateDirectoryA(folder.c_str(), nullptr);
-  SetEnvironmentVariableA(simdevice::kDeviceDirVariable, folder.c_str());
 
   // Black, light cyan, full cyan.
   std::vector<BYTE> pixels = {0, 0, 0, 0xFF, 0xFF, 0xA0, 0xFF, 0xFF, 0x00};

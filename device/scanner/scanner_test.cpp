@@ -12,25 +12,16 @@
 
 #include "device/scanner/scan_image.h"
 #include "device/scanner/test_chart.h"
+#include "device/testing/device_folder.h"
 
 namespace simdevice {
 namespace {
 
 using namespace dll32;
 
-std::string TestFolder() {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  return std::string(temp) + "k940-scanner-tests-" + std::to_string(GetCurrentProcessId());
-}
-
 // The library stand-in reaches the same folder through the environment.
 const std::string& Folder() {
-  static const std::string folder = [] {
-    std::string f = TestFolder();
-    SetEnvironmentVariableA(kDeviceDirVariable, f.c_str());
-    return f;
-  }();
+  static const std::string folder = UseDeviceFolder("k940-scanner-tests");
   return folder;
 }
 

@@ -10,6 +10,7 @@
 #include "backend/cvvjcc32/test/install_file.h"
 #include "common/devmode.h"
 #include "device/core/sim_device.h"
+#include "device/testing/device_folder.h"
 #include "inkutil/core/ink_printer_state.h"
 #include "inkutil/core/monitor_interface.h"
 #include "platform/spooler/testing/spooler_testing.h"
@@ -28,10 +29,7 @@ constexpr uint16_t kDotRegisters[7] = {0x0401, 0x0402, 0x0403, 0x0400, 0x0404, 0
 class InkStateOnTheDevice : public ::testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder_ = std::string(temp) + "inkutil_device_" + std::to_string(GetCurrentProcessId());
-    SetEnvironmentVariableA(simdevice::kDeviceDirVariable, folder_.c_str());
+    folder_ = simdevice::UseDeviceFolder("inkutil_device");
     device_ = std::make_unique<simdevice::Device>(folder_);
     device_->Reset();
     ASSERT_TRUE(InstallMonitor(kMonitor, L"CVTSYMON.dll"));

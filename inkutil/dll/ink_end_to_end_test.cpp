@@ -12,6 +12,7 @@
 #include "common/devmode.h"
 #include "common/inkcart/inkcart_client.h"
 #include "device/core/sim_device.h"
+#include "device/testing/device_folder.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
 using namespace spooler_testing;
@@ -34,10 +35,7 @@ std::vector<BYTE> K940DevMode() {
 class InkEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder_ = std::string(temp) + "ink_e2e_device_" + std::to_string(GetCurrentProcessId());
-    SetEnvironmentVariableA(simdevice::kDeviceDirVariable, folder_.c_str());
+    folder_ = simdevice::UseDeviceFolder("ink_e2e_device");
     ASSERT_TRUE(InstallMonitor(kMonitor, L"CVTSYMON.dll"));
     device_ = std::make_unique<simdevice::Device>(folder_);
     device_->Reset();

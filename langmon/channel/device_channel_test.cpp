@@ -7,6 +7,7 @@
 
 #include "common/clock.h"
 #include "device/core/sim_device.h"
+#include "device/testing/device_folder.h"
 
 namespace {
 
@@ -15,16 +16,12 @@ using simdevice::Fault;
 using simdevice::FaultKind;
 using simdevice::LogKind;
 
-std::string DeviceFolder() {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  return std::string(temp) + "k940-channel-tests-" + std::to_string(GetCurrentProcessId());
-}
+constexpr char kDeviceFolderName[] = "k940-channel-tests";
 
 class ChannelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetEnvironmentVariableA(simdevice::kDeviceDirVariable, DeviceFolder().c_str());
+    simdevice::UseDeviceFolder(kDeviceFolderName);
     device_.Reset();
   }
 
@@ -54,7 +51,7 @@ class ChannelTest : public ::testing::Test {
     return reply;
   }
 
-  simdevice::Device device_{DeviceFolder()};
+  simdevice::Device device_{simdevice::DeviceFolderPath(kDeviceFolderName)};
 };
 
 TEST_F(ChannelTest, WriteDataCutsBlocksWithTheDevicesLengthBytes) {

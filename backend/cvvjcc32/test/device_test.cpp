@@ -17,6 +17,7 @@
 #include "device/core/sim_device.h"
 #include "device/printstream/device_hook.h"
 #include "device/printstream/print_stream_decoder.h"
+#include "device/testing/device_folder.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
 using namespace spooler_testing;
@@ -64,10 +65,7 @@ std::vector<BYTE> PageRows() {
 class BackEndOnTheDevice : public testing::Test {
  protected:
   void SetUp() override {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    folder_ = std::string(temp) + "backend_device_" + std::to_string(GetCurrentProcessId());
-    SetEnvironmentVariableA(simdevice::kDeviceDirVariable, folder_.c_str());
+    folder_ = simdevice::UseDeviceFolder("backend_device");
     ASSERT_TRUE(InstallMonitor(kMonitor, L"CVTSYMON.dll"));
     if (!PortListed(kUsbPort)) GTEST_SKIP() << "the language monitor does not serve the USB port";
     char drivers[MAX_PATH];

@@ -12,6 +12,7 @@
 #include "common/packets/device_packet.h"
 #include "common/testing/patience.h"
 #include "device/core/sim_device.h"
+#include "device/testing/device_folder.h"
 
 namespace flow_testing {
 
@@ -22,10 +23,7 @@ using simdevice::Bytes;
 // is stretched (a slow machine), the clock runs that much less fast, so the
 // monitor's own time-outs still leave the device room to answer.
 inline std::string SetUpEnvironment(const char* name) {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  std::string folder = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId());
-  SetEnvironmentVariableA(simdevice::kDeviceDirVariable, folder.c_str());
+  std::string folder = simdevice::UseDeviceFolder(name);
   DWORD scale = 20 / TestPatience();
   SetEnvironmentVariableA("K940_CLOCK_SCALE", std::to_string(scale > 1 ? scale : 1).c_str());
   return folder;

@@ -7,6 +7,7 @@
 
 #include "common/testing/wine_version.h"
 #include "device/core/sim_device.h"
+#include "device/testing/device_folder.h"
 #include "langmon/monitor/language_monitor.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
@@ -24,13 +25,7 @@ constexpr wchar_t kUsbPort[] = L"USB-Corvane_K940";
 
 // This program's own simulated device, set before the monitor first loads
 // the channel library.
-const std::string g_deviceFolder = [] {
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
-  std::string folder = std::string(temp) + "k940-langmon-monitor-" + std::to_string(GetCurrentProcessId());
-  SetEnvironmentVariableA(simdevice::kDeviceDirVariable, folder.c_str());
-  return folder;
-}();
+const std::string g_deviceFolder = simdevice::UseDeviceFolder("k940-langmon-monitor");
 
 // A printer of the device's USB port with this monitor as its language
 // monitor (installed through the monitor's own InstallMonitor).

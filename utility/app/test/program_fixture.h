@@ -15,6 +15,7 @@
 #include "common/testing/wine_version.h"
 #include "device/core/sim_device.h"
 #include "device/core/utility_side.h"
+#include "device/testing/device_folder.h"
 #include "platform/classlib/testing/window_kit.h"
 #include "utility/services/registry_store.h"
 
@@ -30,10 +31,7 @@ inline constexpr WPARAM kFirmwareTimer = 101;
 // "<temp>\k940-<name>-<process id>", named in the environment before the
 // program starts; the program inherits it with the time scale.
 inline std::string UseDeviceFolder(const char* name) {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  std::string folder = std::string(temp) + "k940-" + name + "-" + std::to_string(GetCurrentProcessId());
-  SetEnvironmentVariableA(simdevice::kDeviceDirVariable, folder.c_str());
+  std::string folder = simdevice::UseDeviceFolder(("k940-" + std::string(name)).c_str());
   SetEnvironmentVariableA("K940_CLOCK_SCALE", "20");
   return folder;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "device/core/sim_device.h"
+#include "device/testing/device_folder.h"
 
 namespace utility::test_support {
 
@@ -15,12 +16,6 @@ inline const bool kChannelClockScaled = SetEnvironmentVariableA("K940_CLOCK_SCAL
 
 // "<temp>\<name>-<process id>", named in the environment for the channel
 // library stand-in.
-inline std::string UseDeviceFolder(const char* name) {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  std::string folder = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId());
-  SetEnvironmentVariableA(simdevice::kDeviceDirVariable, folder.c_str());
-  return folder;
-}
+using simdevice::UseDeviceFolder;
 
 }  // namespace utility::test_support
