@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the scanner window's pictures into pictures/ (committed; run again
-after a change): the tab pictures of the Enhancement dialog and the grey-out
-pattern. Pixels of the key colour RGB(0, 128, 128) are transparent when the
+after a change): the tab pictures of the Enhancement dialog, the grey-out
+pattern, and the scanner window's background, tools, button pictures, icon
+and cursors. Pixels of the key colour RGB(0, 128, 128) are transparent when the
 pictures are drawn."""
 import os
 import struct
@@ -87,11 +88,144 @@ def grey_pattern():
     return [[(x + y) % 2 for x in range(8)] for y in range(8)]
 
 
+def write_bmp4(path, rows, palette):
+    """rows: top-down lists of palette indexes (16 colours at most)."""
+    height, width = len(rows), len(rows[0])
+    stride = ((width * 4 + 31) // 32) * 4
+    bits = bytearray()
+    for row in reversed(rows):
+        line = bytearray(stride)
+        for x, v in enumerate(row):
+            line[x // 2] |= (v << 4) if x % 2 == 0 else v
+        bits += line
+    pal = bytearray()
+    for r, g, b in palette + [(0, 0, 0)] * (16 - len(palette)):
+        pal += bytes((b, g, r, 0))
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0, len(bits), 2835, 2835, 16, 0)
+    with open(path, "wb") as f:
+        f.write(b"BM" + struct.pack("<IHHI", 14 + 40 + 64 + len(bits), 0, 0, 14 + 40 + 64) + header + pal + bits)
+
+
+def icon_file(path, rows, hotspot=None):
+    """A 32 x 32 icon (24-bit colour, key colour transparent) or, with a
+    hot spot, a cursor (1-bit: black where rows is not KEY, white outline)."""
+    size = 32
+    mask = bytearray()
+    for row in reversed(rows):
+        line = bytearray(4)
+        for x, c in enumerate(row):
+            if c == KEY:
+                line[x // 8] |= 0x80 >> (x % 8)
+        mask += line
+    if hotspot is None:
+        xor = bytearray()
+        for row in reversed(rows):
+            for c in row:
+                xor += bytes((0, 0, 0)) if c == KEY else bytes((c[2], c[1], c[0]))
+        header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 24, 0, len(xor) + len(mask), 0, 0, 0, 0)
+        body = header + xor + mask
+        entry = struct.pack("<BBBBHHII", size, size, 0, 0, 1, 24, len(body), 22)
+        kind = 1
+    else:
+        xor = bytearray()
+        for row in reversed(rows):
+            line = bytearray(4)
+            for x, c in enumerate(row):
+                if c != KEY and c != (0, 0, 0):
+                    line[x // 8] |= 0x80 >> (x % 8)
+            xor += line
+        header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 1, 0, len(xor) + len(mask), 0, 0, 2, 0)
+        body = header + bytes((0, 0, 0, 0, 255, 255, 255, 0)) + xor + mask
+        entry = struct.pack("<BBBBHHII", size, size, 0, 0, hotspot[0], hotspot[1], len(body), 22)
+        kind = 2
+    with open(path, "wb") as f:
+        f.write(struct.pack("<HHH", 0, kind, 1) + entry + body)
+
+
+def glyph(w, h, colour, cells):
+    """A picture of w x h with the cells (x, y) in the colour, the rest key."""
+    rows = canvas(w, h)
+    for x, y in cells:
+        if 0 <= x < w and 0 <= y < h:
+            rows[y][x] = colour
+    return rows
+
+
+def box(x0, y0, x1, y1):
+    return [(x, y) for x in range(x0, x1 + 1) for y in (y0, y1)] + [(x, y) for y in range(y0, y1 + 1) for x in (x0, x1)]
+
+
+def disc(cx, cy, r):
+    return [(x, y) for x in range(cx - r, cx + r + 1) for y in range(cy - r, cy + r + 1) if (x - cx) ** 2 + (y - cy) ** 2 <= r * r]
+
+
+def window_background():
+    """The scanner window's background (545 x 412): light grey, a darker
+    band under the preview pane and the panel of the tabs outlined."""
+    palette = [(192, 192, 192), (128, 128, 128), (255, 255, 255), (160, 160, 164)]
+    w, h = 545, 412
+    rows = [[0] * w for _ in range(h)]
+    for y in range(h):
+        for x in range(0, 270):
+            if 6 <= y <= 370 and 6 <= x <= 268:
+                rows[y][x] = 3
+    for x in range(6, 269):
+        rows[6][x] = 1
+        rows[370][x] = 2
+    for y in range(6, 371):
+        rows[y][6] = 1
+        rows[y][268] = 2
+    return rows, palette
+
+
+def small_pictures():
+    """Tools, buttons and slider ends named by number, 16 x 16 unless said."""
+    black, red, blue, green = (0, 0, 0), (200, 0, 0), (0, 0, 200), (0, 140, 0)
+    return {
+        "frame_tool": glyph(16, 16, black, box(2, 2, 13, 13) + box(1, 1, 3, 3) + box(12, 12, 14, 14)),
+        "zoom_in": glyph(16, 16, black, [(x, y) for (x, y) in box(2, 2, 10, 10)] + [(6, y) for y in range(4, 9)] + [(x, 6) for x in range(4, 9)] + [(11 + i, 11 + i) for i in range(4)]),
+        "zoom_out": glyph(16, 16, black, box(2, 2, 10, 10) + [(x, 6) for x in range(4, 9)] + [(11 + i, 11 + i) for i in range(4)]),
+        "filter": glyph(16, 16, blue, [(x, 15 - 2 * abs(x - 8)) for x in range(16)] + [(x, 14) for x in range(16)]),
+        "descreen": glyph(16, 16, blue, [(x, y) for x in range(1, 15, 3) for y in range(1, 15, 3)]),
+        "highlight_picker": glyph(16, 16, black, [(2 + i, 13 - i) for i in range(10)] + box(11, 1, 14, 4)),
+        "shadow_picker": glyph(16, 16, black, [(2 + i, 13 - i) for i in range(10)] + disc(12, 3, 2)),
+        "invert": glyph(16, 16, black, [(x, y) for x in range(2, 8) for y in range(2, 14)] + box(2, 2, 13, 13)),
+        "flip_rotate": glyph(16, 16, green, box(3, 3, 12, 12) + [(x, 8) for x in range(0, 16)]),
+        "slider_dark_end": glyph(8, 15, black, [(x, y) for x in range(1, 7) for y in range(3, 12)]),
+        "slider_light_end": glyph(8, 15, black, box(1, 3, 6, 11)),
+    }
+
+
+def write_window_pictures():
+    rows, palette = window_background()
+    write_bmp4(os.path.join(HERE, "window_background.bmp"), rows, palette)
+    for name, rows in small_pictures().items():
+        write_bmp24(os.path.join(HERE, name + ".bmp"), rows)
+    icon = canvas(32, 32)
+    for x, y in box(3, 6, 28, 25) + box(4, 7, 27, 24):
+        icon[y][x] = (0, 0, 128)
+    for x in range(6, 26):
+        icon[15][x] = icon[16][x] = (200, 0, 0)
+    icon_file(os.path.join(HERE, "scanner.ico"), icon)
+    hand = canvas(32, 32)
+    for x, y in box(8, 6, 14, 24) + [(x, 25) for x in range(8, 15)]:
+        hand[y][x] = (0, 0, 1)
+    for x in range(9, 14):
+        for y in range(7, 24):
+            hand[y][x] = (255, 255, 255)
+    icon_file(os.path.join(HERE, "button_cursor.cur"), hand, hotspot=(11, 6))
+    cross = canvas(32, 32)
+    for i in range(4, 28):
+        cross[15][i] = cross[i][15] = (0, 0, 1)
+    icon_file(os.path.join(HERE, "drag_cursor.cur"), cross, hotspot=(15, 15))
+
+
 def main():
     os.makedirs(HERE, exist_ok=True)
     write_bmp24(os.path.join(HERE, "tab_levels.bmp"), levels_picture())
     write_bmp24(os.path.join(HERE, "tab_tonal_map.bmp"), tonal_map_picture())
     write_bmp1(os.path.join(HERE, "grey_pattern.bmp"), grey_pattern())
+    write_window_pictures()
 
 
 if __name__ == "__main__":
