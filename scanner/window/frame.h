@@ -7,6 +7,7 @@
 #include <windows.h>
 
 struct UiLayout;
+struct WindowLink;
 
 // Registers the frame's classes, the control classes and the tab kit's
 // classes; stops at the first class that fails (FALSE), those before it
@@ -71,7 +72,9 @@ struct FrameHandlers {
 };
 void SetFrameHandlers(const FrameHandlers& handlers);
 
-// The scanner window's entries of the window link for the data source core.
+// The scanner window's entries of the window link for the data source core
+// (the others stay empty), and installing them.
+WindowLink UI_WindowEntries();
 void UI_InstallWindowLink();
 
 // Private message: the next job of a scan batch.

@@ -179,7 +179,7 @@ int UI_ShowHelp(HWND window, int context) {
   return 1;
 }
 
-void UI_InstallWindowLink() {
+WindowLink UI_WindowEntries() {
   WindowLink link = {};
   link.UI_RefreshFromJob = UI_RefreshFromJob;
   link.UI_InvalidatePreview = UI_InvalidatePreview;
@@ -189,5 +189,7 @@ void UI_InstallWindowLink() {
   link.UI_UnregisterClasses = UI_UnregisterClasses;
   link.UI_CreateMainWindow = UI_CreateMainWindow;
   link.UI_DestroyWindows = UI_DestroyWindows;
-  SetWindowLink(link);
+  return link;
 }
+
+void UI_InstallWindowLink() { SetWindowLink(UI_WindowEntries()); }

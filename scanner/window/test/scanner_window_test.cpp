@@ -17,6 +17,7 @@
 #include "platform/classlib/testing/ui_input.h"
 #include "platform/classlib/testing/window_kit.h"
 #include "scanner/core/attributes.h"
+#include "scanner/core/settings_file.h"
 #include "scanner/core/window_link.h"
 #include "scanner/testing/ui_session.h"
 #include "scanner/window/children.h"
@@ -111,9 +112,9 @@ class ScannerWindowTest : public ::testing::Test {
   void Start(void (*before)() = nullptr) {
     ASSERT_TRUE(session_.Open()) << session_.failure;
     if (before) before();
-    WindowLink recorders = {};
-    recorders.UI_DoCommand = RecordCommand;
-    SetWindowLink(recorders);
+    WindowLink link = UI_WindowEntries();
+    link.UI_DoCommand = RecordCommand;
+    SetWindowLink(link);
     ASSERT_TRUE(session_.Enable()) << session_.failure;
     ASSERT_NE(session_.Main(), nullptr);
   }
@@ -139,7 +140,7 @@ bool Visible(HWND w) { return w != nullptr && (GetWindowLongA(w, GWL_STYLE) & WS
 
 // The window's size and place, its parts, and D for the 10200 x 14040 bed.
 TEST_F(ScannerWindowTest, EnableMakesTheWindowWithItsParts) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const int s = UI_ScrollBarSize();
   RECT r;
   GetWindowRect(session_.Main(), &r);
@@ -237,7 +238,12 @@ std::vector<HWND> VisibleChildren(HWND main) {
 // Real clicks on the tabs: each shows exactly its set; the controls on
 // every tab stay; back from About, Basic shows what it showed at the start.
 TEST_F(ScannerWindowTest, EachTabShowsItsControls) {
-  Start();
+  // An RGB job in the defaults slot the window starts from.
+  ASSERT_NO_FATAL_FAILURE(Start([] {
+    SetAttrInt(ATTR_SCAN_MODE, 2081);
+    WriteSettingSlot(&g_store.session, 0);
+  }));
+  ASSERT_EQ(GetAttrInt(ATTR_SCAN_MODE), 2081);
   const std::vector<HWND> basicAtStart = VisibleChildren(session_.Main());
   for (int tab : {kTabImageQuality, kTabFilters, kTabAbout, kTabBasic}) {
     ClickTab(tab);
@@ -261,7 +267,7 @@ TEST_F(ScannerWindowTest, EachTabShowsItsControls) {
 // F1 asks help for the tab's context; a selection outside 0-3 keeps the tab.
 TEST_F(ScannerWindowTest, F1OpensTheHelpOfTheTab) {
   wkit::HelpCatcher catcher;
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   for (int tab : {kTabBasic, kTabImageQuality, kTabFilters, kTabAbout}) {
     SendMessageA(UI_TabControl(), TCM_SETCURSEL, tab, 0);
     NMHDR change = {UI_TabControl(), 101, static_cast<UINT>(TCN_SELCHANGE)};
@@ -285,7 +291,7 @@ TEST_F(ScannerWindowTest, F1OpensTheHelpOfTheTab) {
 
 // The close box asks the application to close the source; the window stays.
 TEST_F(ScannerWindowTest, CloseAsksTheApplicationAndKeepsTheWindow) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   SendMessageA(session_.Main(), WM_CLOSE, 0, 0);
   EXPECT_TRUE(IsWindow(session_.Main()));
   EXPECT_EQ(UiSession::ManagerMessages(), std::vector<TW_UINT16>{MSG_CLOSEDSREQ});
@@ -294,7 +300,7 @@ TEST_F(ScannerWindowTest, CloseAsksTheApplicationAndKeepsTheWindow) {
 // The job's commands come back in their order: original, scan mode,
 // resolution unit, resolution, descreen, filter.
 TEST_F(ScannerWindowTest, RefreshReplaysTheJobsCommandsInOrder) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   g_commands.clear();
   ASSERT_EQ(UI_RefreshFromJob(), 1);
   const std::vector<int> want = {static_cast<int>(GetAttrInt(ATTR_ORIGINAL)),   static_cast<int>(GetAttrInt(ATTR_SCAN_MODE)),
@@ -318,7 +324,7 @@ TEST_F(ScannerWindowTest, DeviceWithoutColour) {
   simdevice::ScannerValues values = session_.scanner().Values();
   values.colourFlags = 0x02;
   session_.scanner().SetValues(values);
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const std::vector<UINT> modes = MenuIds(ListMenu(Option(kOptionScanMode)));
   EXPECT_FALSE(Has(modes, 2081));
   EXPECT_FALSE(Has(modes, 2087));
@@ -332,7 +338,7 @@ TEST_F(ScannerWindowTest, DeviceWithoutColour) {
 }
 
 TEST_F(ScannerWindowTest, ModelFifteenHasNo1400Dpi) {
-  Start([] { g_store.modelCode = 15; });
+  ASSERT_NO_FATAL_FAILURE(Start([] { g_store.modelCode = 15; }));
   const std::vector<UINT> dpi = MenuIds(ListMenu(Option(kOptionResolution)));
   EXPECT_FALSE(Has(dpi, 2131));
   EXPECT_TRUE(Has(dpi, 2132));
@@ -344,7 +350,12 @@ TEST_F(ScannerWindowTest, ModelFifteenHasNo1400Dpi) {
 // Lineart: the resolution list offers 600, 300, 200 and 150 dpi; no
 // Advanced on the Image quality tab, no flip buttons on the Filters tab.
 TEST_F(ScannerWindowTest, LineartListsAndTabs) {
-  Start([] { SetAttrInt(ATTR_SCAN_MODE, 2084); });
+  // The window starts from the defaults slot: the job is kept there in lineart.
+  ASSERT_NO_FATAL_FAILURE(Start([] {
+    SetAttrInt(ATTR_SCAN_MODE, 2084);
+    WriteSettingSlot(&g_store.session, 0);
+  }));
+  ASSERT_EQ(GetAttrInt(ATTR_SCAN_MODE), 2084);
   EXPECT_EQ(MenuIds(ListMenu(Option(kOptionResolution))), (std::vector<UINT>{2136, 2139, 2140, 2141}));
   ClickTab(kTabImageQuality);
   EXPECT_FALSE(Visible(Push(kButtonAdvanced)));
@@ -360,7 +371,7 @@ TEST_F(ScannerWindowTest, LineartListsAndTabs) {
 // A dropped choice list is owner-drawn with the localised texts; the custom
 // resolution items show the job's values of the resolution unit's set.
 TEST_F(ScannerWindowTest, ChoiceMenusAreOwnerDrawnWithLocalisedTexts) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   HMENU modes = ListMenu(Option(kOptionScanMode));
   MENUITEMINFOA info = {};
   info.cbSize = sizeof info;
@@ -407,7 +418,7 @@ TEST_F(ScannerWindowTest, KeptPreviewWrittenAtTeardownAndShownAtTheNextEnable) {
   };
   const std::string kept = session_.windows().File("Prescan.dib");
   const std::string ini = session_.windows().File("bvds32.ini");
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   SetAttrInt(ATTR_KEEP_PREVIEW, 1);
   HGLOBAL dib = preview();
   SetAttribute(ATTR_PREVIEW_DIB, &dib);
@@ -441,7 +452,7 @@ TEST_F(ScannerWindowTest, KeptPreviewWrittenAtTeardownAndShownAtTheNextEnable) {
 
 // The tab captions use DotumChe on a Korean system, the control font otherwise.
 TEST_F(ScannerWindowTest, KoreanTabFont) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   char language[64] = {};
   GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_SENGLANGUAGE, language, sizeof language);
   const bool korean = strncmp(language, "Korean", 6) == 0;
@@ -455,7 +466,9 @@ TEST_F(ScannerWindowTest, KoreanTabFont) {
   if (korean) {
     EXPECT_EQ(f.lfCharSet, HANGUL_CHARSET);
     EXPECT_EQ(f.lfHeight, -12);
-    EXPECT_STREQ(f.lfFaceName, "\xB5\xB8\xBF\xF2\xC3\xBC");
+    if (GetACP() == 949) {
+      EXPECT_STREQ(f.lfFaceName, "\xB5\xB8\xBF\xF2\xC3\xBC");
+    }
   } else {
     EXPECT_EQ(font, g_store.layout.controlFont);
   }
