@@ -121,11 +121,40 @@ class ScannerWindowTest : public ::testing::Test {
   HWND Push(int i) { return session_.Control(Group::Push, i); }
   HWND Option(int i) { return session_.Control(Group::Option, i); }
 
-  // A real click on tab `i` of the tab control.
+  // Whether tab `i` lies whole in the strip, left of the scroll arrows.
+  static bool Reachable(HWND tabs, int i, RECT* r, int* direction) {
+    *direction = -1;  // scrolled out to the left
+    if (!SendMessageA(tabs, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(r))) return false;
+    RECT client;
+    GetClientRect(tabs, &client);
+    int limit = client.right;
+    HWND arrows = FindWindowExA(tabs, nullptr, UPDOWN_CLASSA, nullptr);
+    if (arrows != nullptr && IsWindowVisible(arrows)) {
+      RECT a;
+      GetWindowRect(arrows, &a);
+      MapWindowPoints(nullptr, tabs, reinterpret_cast<POINT*>(&a), 2);
+      limit = a.left;
+    }
+    *direction = r->right > limit ? 1 : r->left < 0 ? -1 : 0;
+    return *direction == 0;
+  }
+
+  // A real click on tab `i`; when the strip does not show it whole, real
+  // clicks on its scroll arrows first.
   void ClickTab(int i) {
     HWND tabs = UI_TabControl();
     RECT r;
-    ASSERT_TRUE(SendMessageA(tabs, TCM_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)));
+    int direction = 0;
+    for (int tries = 0; tries < 6 && !Reachable(tabs, i, &r, &direction); ++tries) {
+      HWND arrows = FindWindowExA(tabs, nullptr, UPDOWN_CLASSA, nullptr);
+      ASSERT_NE(arrows, nullptr) << "tab " << i << " not shown and no arrows";
+      RECT a;
+      GetClientRect(arrows, &a);
+      const int x = direction > 0 ? a.right * 3 / 4 : a.right / 4;
+      ASSERT_TRUE(uitest::Click(arrows, {x, a.bottom / 2})) << "arrows for tab " << i;
+      session_.Pump(60);
+    }
+    ASSERT_TRUE(Reachable(tabs, i, &r, &direction)) << "tab " << i;
     ASSERT_TRUE(uitest::Click(tabs, {(r.left + r.right) / 2, (r.top + r.bottom) / 2})) << "tab " << i;
     static int want;
     want = i;
@@ -246,7 +275,7 @@ TEST_F(ScannerWindowTest, EachTabShowsItsControls) {
   ASSERT_EQ(GetAttrInt(ATTR_SCAN_MODE), 2081);
   const std::vector<HWND> basicAtStart = VisibleChildren(session_.Main());
   for (int tab : {kTabImageQuality, kTabFilters, kTabAbout, kTabBasic}) {
-    ClickTab(tab);
+    ASSERT_NO_FATAL_FAILURE(ClickTab(tab));
     const TabSet& set = kTabSets[tab];
     for (const auto& [group, index] : kTabbed) {
       const bool want = std::find(set.shown.begin(), set.shown.end(), std::make_pair(group, index)) != set.shown.end();
@@ -409,7 +438,7 @@ TEST_F(ScannerWindowTest, KeptPreviewWrittenAtTeardownAndShownAtTheNextEnable) {
     const DWORD size = sizeof(BITMAPINFOHEADER) + 256 * 4 + 8 * 8;
     HGLOBAL dib = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
     auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(dib));
-    *h = {sizeof *h, 8, 8, 1, 8, BI_RGB, 64, 0, 0, 256, 0};
+    *h = {sizeof *h, 8, 8, 1, 8, BI_RGB, 64, 2835, 2835, 256, 0};  // 72 dpi
     auto* colours = reinterpret_cast<RGBQUAD*>(h + 1);
     for (int i = 0; i < 256; ++i) colours[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
     memset(colours + 256, 128, 64);
