@@ -105,14 +105,23 @@ void PostKeys(HWND target, std::initializer_list<WORD> keys) {
   }
 }
 
+namespace {
+bool IsMessageBox(HWND hwnd) { return GetDlgItem(hwnd, 0xFFFF) != nullptr; }
+// Wine can show a box before its caption and message are set: such a box is
+// taken only when no box with both comes before the deadline.
+bool IsFilledMessageBox(HWND hwnd) {
+  return IsMessageBox(hwnd) && !WindowText(hwnd).empty() && !MessageText(hwnd).empty();
+}
+}  // namespace
+
 ClosedDialog CloseMessageBox(DWORD processId, int button, DWORD deadlineMs) {
   ClosedDialog result;
-  HWND box = nullptr;
-  Poll(deadlineMs, [&] {
-    box = WaitForWindow(processId, nullptr, "#32770", 0);
-    return box && GetDlgItem(box, 0xFFFF);
-  });
-  if (!box || !GetDlgItem(box, 0xFFFF)) return result;
+  // Every dialog of the process is looked at: the first may be a property
+  // sheet or another dialog of the program, not the box.
+  Search filled{processId, nullptr, "#32770", true, nullptr, &IsFilledMessageBox};
+  HWND box = WaitForSearch(filled, deadlineMs);
+  if (!box) box = WaitForSearch({processId, nullptr, "#32770", true, nullptr, &IsMessageBox}, 0);
+  if (!box) return result;
   result.found = true;
   result.caption = WindowText(box);
   result.text = MessageText(box);
