@@ -240,9 +240,16 @@ TEST(Windows98Child, SeesItsOwnFolder) {
   if (!getenv("K940_PROPUI_WIN98_CHILD")) GTEST_SKIP() << "runs in the Windows 98 copy only";
   EXPECT_FALSE(RunningOnWindowsNT());
   EXPECT_STREQ(FindDataDirectory(), ProgramFolder().c_str());
+  // The build puts the installed style file beside the programs: whatever is
+  // there (or not) stays as it was.
+  const std::string mine = ProgramFolder() + "CVLayout.dat";
+  const DWORD before = GetFileAttributesA(mine.c_str());
+  const std::string text = before == INVALID_FILE_ATTRIBUTES ? std::string() : ReadText(mine);
   PrepareLayoutFile(FindDataDirectory());
-  EXPECT_EQ(GetFileAttributesA((ProgramFolder() + "CVLayout.dat").c_str()), INVALID_FILE_ATTRIBUTES)
-      << "9x copies nothing";
+  EXPECT_EQ(GetFileAttributesA(mine.c_str()), before) << "9x copies nothing";
+  if (before != INVALID_FILE_ATTRIBUTES) {
+    EXPECT_EQ(ReadText(mine), text) << "9x copies nothing";
+  }
 }
 
 // The caption's name: /PRINTER, else the device name (all 32 bytes when it
