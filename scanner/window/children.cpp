@@ -32,8 +32,8 @@ std::string LocText(int id) {
   return text;
 }
 
-HWND ParentOf(const UiLayout* layout, const ControlSpec& spec) {
-  return spec.parent == kInPane ? layout->previewPane : layout->mainWindow;
+HWND ParentOf(const UiLayout* layout, const ControlEntry& entry) {
+  return entry.parent == kInPane ? layout->previewPane : layout->mainWindow;
 }
 
 // The popups of OPTION_MENU that the device does not offer lose their items.
@@ -66,22 +66,22 @@ void AppendHigherResolutions(HMENU dpi) {
               text.c_str());
 }
 
-HMENU MenuOfSpec(const ControlSpec& spec) {
-  if (spec.menu == kNoMenu) return nullptr;
-  if (spec.menu == kCommandMenuSettings) return GetSubMenu(g_commandMenus, 0);
-  if (spec.menu == kCommandMenuInfo) return GetSubMenu(g_commandMenus, 1);
-  if (spec.menu == kMenuDpi) {
+HMENU MenuOfEntry(const ControlEntry& entry) {
+  if (entry.menu == kNoMenu) return nullptr;
+  if (entry.menu == kCommandMenuSettings) return GetSubMenu(g_commandMenus, 0);
+  if (entry.menu == kCommandMenuInfo) return GetSubMenu(g_commandMenus, 1);
+  if (entry.menu == kMenuDpi) {
     const LONG mode = GetAttrInt(ATTR_SCAN_MODE);
     return GetSubMenu(g_optionMenus, mode == 2084 || mode == 2094 ? kMenuLineartDpi : kMenuDpi);
   }
-  return GetSubMenu(g_optionMenus, spec.menu);
+  return GetSubMenu(g_optionMenus, entry.menu);
 }
 
-std::string CaptionOf(const ControlSpec& spec) {
-  if (spec.literal != nullptr) return spec.literal;
-  if (spec.textKey == 0) return "";
-  std::string text = LocText(spec.textKey);
-  if (spec.textKey == kTextDriverVersionKey) {
+std::string CaptionOf(const ControlEntry& entry) {
+  if (entry.literal != nullptr) return entry.literal;
+  if (entry.textKey == 0) return "";
+  std::string text = LocText(entry.textKey);
+  if (entry.textKey == kTextDriverVersionKey) {
     char version[40] = {};
     UI_LoadString(3, version, sizeof version);
     text += " ";
@@ -90,93 +90,93 @@ std::string CaptionOf(const ControlSpec& spec) {
   return text;
 }
 
-DWORD StyleOf(const ControlSpec& spec) {
+DWORD StyleOf(const ControlEntry& entry) {
   DWORD style = WS_CHILD | WS_VISIBLE;
-  if (spec.group == kGroupBox) style |= BS_GROUPBOX;
-  if (spec.group == kGroupEdit) style |= WS_BORDER | ES_AUTOHSCROLL;
-  return style | spec.style;
+  if (entry.group == kGroupBox) style |= BS_GROUPBOX;
+  if (entry.group == kGroupEdit) style |= WS_BORDER | ES_AUTOHSCROLL;
+  return style | entry.style;
 }
 
-const char* ClassOf(const ControlSpec& spec) {
-  switch (spec.group) {
+const char* ClassOf(const ControlEntry& entry) {
+  switch (entry.group) {
     case kGroupSystem:
     case kGroupBox: return "button";
     case kGroupLabel: return "static";
     case kGroupEdit: return "edit";
-    default: return spec.className;
+    default: return entry.className;
   }
 }
 
-HWND* HandleOf(UiLayout* layout, const ControlSpec& spec, RECT** rect) {
+HWND* HandleOf(UiLayout* layout, const ControlEntry& entry, RECT** rect) {
   static RECT unused;
   *rect = &unused;
   ControlSlot* slot = nullptr;
-  switch (spec.group) {
-    case kGroupMenu: slot = &layout->commandMenuButtons[spec.index]; break;
-    case kGroupOption: slot = &layout->optionButtons[spec.index]; break;
+  switch (entry.group) {
+    case kGroupMenu: slot = &layout->commandMenuButtons[entry.index]; break;
+    case kGroupOption: slot = &layout->optionButtons[entry.index]; break;
     case kGroupSystem:
-    case kGroupPush: slot = &layout->pushButtons[spec.index]; break;
-    case kGroupBitmap: slot = &layout->bitmapButtons[spec.index]; break;
-    case kGroupToggle: slot = &layout->toggles[spec.index]; break;
-    case kGroupCheck: slot = &layout->checkBoxes[spec.index]; break;
-    case kGroupTool: slot = &layout->tools[spec.index]; break;
-    case kGroupText: slot = &layout->texts[spec.index]; break;
+    case kGroupPush: slot = &layout->pushButtons[entry.index]; break;
+    case kGroupBitmap: slot = &layout->bitmapButtons[entry.index]; break;
+    case kGroupToggle: slot = &layout->toggles[entry.index]; break;
+    case kGroupCheck: slot = &layout->checkBoxes[entry.index]; break;
+    case kGroupTool: slot = &layout->tools[entry.index]; break;
+    case kGroupText: slot = &layout->texts[entry.index]; break;
     case kGroupSlider:
-      *rect = &layout->sliders[spec.index].rect;
-      return &layout->sliders[spec.index].slider;
-    case kGroupEdit: return &layout->sliders[spec.index].edit;
+      *rect = &layout->sliders[entry.index].rect;
+      return &layout->sliders[entry.index].slider;
+    case kGroupEdit: return &layout->sliders[entry.index].edit;
     case kGroupBox:
-    case kGroupLabel: return &g_frameWindows[spec.index];
+    case kGroupLabel: return &g_frameWindows[entry.index];
   }
   *rect = &slot->rect;
   return &slot->window;
 }
 
-void WriteWords(HWND w, const ControlSpec& spec) {
-  UI_SetWord(w, kWordTip, spec.tip);
-  UI_SetWord(w, kWordHelp, spec.help);
-  UI_SetWord(w, kWordKind, spec.kind);
-  UI_SetWord(w, kWordIndex, spec.group == kGroupText ? spec.index : spec.eventIndex);
-  switch (spec.group) {
+void WriteWords(HWND w, const ControlEntry& entry) {
+  UI_SetWord(w, kWordTip, entry.tip);
+  UI_SetWord(w, kWordHelp, entry.help);
+  UI_SetWord(w, kWordKind, entry.kind);
+  UI_SetWord(w, kWordIndex, entry.group == kGroupText ? entry.index : entry.eventIndex);
+  switch (entry.group) {
     case kGroupOption:
     case kGroupMenu:
-      UI_SetWord(w, kWordMenu, static_cast<LONG>(reinterpret_cast<LONG_PTR>(MenuOfSpec(spec))));
-      if (spec.group == kGroupOption) UI_SetWord(w, kWordChoice, spec.checked);
+      UI_SetWord(w, kWordMenu, static_cast<LONG>(reinterpret_cast<LONG_PTR>(MenuOfEntry(entry))));
+      if (entry.group == kGroupOption) UI_SetWord(w, kWordChoice, entry.checked);
       break;
     case kGroupTool:
-    case kGroupBitmap: UI_SetWord(w, kWordPicture, spec.picture); break;
+    case kGroupBitmap: UI_SetWord(w, kWordPicture, entry.picture); break;
     case kGroupToggle:
-      UI_SetWord(w, kWordStates, spec.states);
-      UI_SetWord(w, kWordFirstPicture, spec.picture);
+      UI_SetWord(w, kWordStates, entry.states);
+      UI_SetWord(w, kWordFirstPicture, entry.picture);
       break;
     case kGroupSlider:
-      UI_SetWord(w, kWordRightEnd, spec.picture);
-      UI_SetWord(w, kWordLeftEnd, spec.picture2);
+      UI_SetWord(w, kWordRightEnd, entry.picture);
+      UI_SetWord(w, kWordLeftEnd, entry.picture2);
       break;
     default: break;
   }
-  if (spec.group == kGroupOption && spec.picture != 0) UI_SetWord(w, 6, spec.picture);
+  if (entry.group == kGroupOption && entry.picture != 0) UI_SetWord(w, 6, entry.picture);
 }
 
 BOOL CreateGroup(UiLayout* layout, ControlGroupStep step) {
-  for (const ControlSpec& spec : ControlTable()) {
-    if (spec.step != step) continue;
+  for (const ControlEntry& entry : ControlTable()) {
+    if (entry.step != step) continue;
     RECT* slotRect = nullptr;
-    HWND* handle = HandleOf(layout, spec, &slotRect);
-    RECT r = {spec.x, spec.y, spec.x + spec.w, spec.y + spec.h};
+    HWND* handle = HandleOf(layout, entry, &slotRect);
+    RECT r = {entry.x, entry.y, entry.x + entry.w, entry.y + entry.h};
     *slotRect = r;
-    HWND w = UI_CreateControl(ClassOf(spec), CaptionOf(spec).c_str(), StyleOf(spec), r, ParentOf(layout, spec));
+    HWND w = UI_CreateControl(ClassOf(entry), CaptionOf(entry).c_str(), StyleOf(entry), r, ParentOf(layout, entry));
     if (w == nullptr) return FALSE;
     *handle = w;
-    if (spec.group == kGroupSystem) SetWindowLongA(w, GWL_ID, spec.controlId);
-    if (spec.group == kGroupSystem || spec.group == kGroupBox || spec.group == kGroupLabel ||
-        spec.group == kGroupEdit) {
+    if (entry.group == kGroupSystem) SetWindowLongA(w, GWL_ID, entry.controlId);
+    if (entry.group == kGroupSystem || entry.group == kGroupBox || entry.group == kGroupLabel ||
+        entry.group == kGroupEdit) {
       SendMessageA(w, WM_SETFONT, reinterpret_cast<WPARAM>(layout->controlFont), FALSE);
     } else {
-      WriteWords(w, spec);
+      WriteWords(w, entry);
     }
-    if (spec.disabled) EnableWindow(w, FALSE);
-    if (spec.hidden) ShowWindow(w, SW_HIDE);
+    if (entry.disabled) EnableWindow(w, FALSE);
+    if (entry.hidden) ShowWindow(w, SW_HIDE);
   }
   return TRUE;
 }

@@ -9,43 +9,43 @@
 
 namespace {
 
-ControlSpec System(int index, int id, int key, int x, int y, int w, int h, ControlTab tab) {
-  ControlSpec s{kGroupSystem, index, kStepButtons, tab, "button", key, nullptr, x, y, w, h, kInMain, 0, 0,
+ControlEntry System(int index, int id, int key, int x, int y, int w, int h, ControlTab tab) {
+  ControlEntry s{kGroupSystem, index, kStepButtons, tab, "button", key, nullptr, x, y, w, h, kInMain, 0, 0,
                 kEventPushButton, index};
   s.controlId = id;
   return s;
 }
 
-ControlSpec Push(int index, int x, int y, int w, int h, ControlTab tab, int tip = 0, int help = 0,
+ControlEntry Push(int index, int x, int y, int w, int h, ControlTab tab, int tip = 0, int help = 0,
                  ControlParent parent = kInMain) {
   return {kGroupPush, index, kStepButtons, tab, "UI_PUSH_BUTTON", 0, nullptr, x, y, w, h, parent, tip, help,
           kEventPushButton, index};
 }
 
-ControlSpec Hidden(ControlSpec s) {
+ControlEntry Hidden(ControlEntry s) {
   s.hidden = true;
   return s;
 }
 
-ControlSpec Box(int which, int key, int x, int y, int w, int h, ControlTab tab) {
+ControlEntry Box(int which, int key, int x, int y, int w, int h, ControlTab tab) {
   return {kGroupBox, which, kStepButtons, tab, "button", key, nullptr, x, y, w, h, kInMain};
 }
 
-ControlSpec Label(int which, int key, int x, int y, int w, int h) {
+ControlEntry Label(int which, int key, int x, int y, int w, int h) {
   return {kGroupLabel, which, kStepButtons, kOnImageQuality, "static", key, nullptr, x, y, w, h, kInMain};
 }
 
-ControlSpec Text(int slot, int key, int x, int y, int w, int h, ControlTab tab, bool disabled = true, int tip = 0,
+ControlEntry Text(int slot, int key, int x, int y, int w, int h, ControlTab tab, bool disabled = true, int tip = 0,
                  int help = 0, ControlParent parent = kInMain, const char* literal = nullptr) {
-  ControlSpec s{kGroupText, slot, kStepTexts, tab, "UI_TEXT", key, literal, x, y, w, h, parent, tip, help,
+  ControlEntry s{kGroupText, slot, kStepTexts, tab, "UI_TEXT", key, literal, x, y, w, h, parent, tip, help,
                 kEventText, slot};
   s.disabled = disabled;
   return s;
 }
 
-ControlSpec Option(int index, int key, int x, int y, int w, int h, ControlTab tab, int menu, int checked, int tip = 0,
+ControlEntry Option(int index, int key, int x, int y, int w, int h, ControlTab tab, int menu, int checked, int tip = 0,
                    int help = 0, int picture = 0) {
-  ControlSpec s{kGroupOption, index, kStepMenus, tab, "UI_POPUP_MENU", key, nullptr, x, y, w, h, kInMain, tip,
+  ControlEntry s{kGroupOption, index, kStepMenus, tab, "UI_POPUP_MENU", key, nullptr, x, y, w, h, kInMain, tip,
                 help, kEventChoice, index};
   s.menu = menu;
   s.checked = checked;
@@ -53,16 +53,16 @@ ControlSpec Option(int index, int key, int x, int y, int w, int h, ControlTab ta
   return s;
 }
 
-ControlSpec Tool(int index, const char* caption, int picture, int x, int y, int w, int h, ControlTab tab, int tip,
+ControlEntry Tool(int index, const char* caption, int picture, int x, int y, int w, int h, ControlTab tab, int tip,
                  int help, ControlParent parent) {
-  ControlSpec s{kGroupTool, index, kStepTools, tab, "UI_TOOL", 0, caption, x, y, w, h, parent, tip, help,
+  ControlEntry s{kGroupTool, index, kStepTools, tab, "UI_TOOL", 0, caption, x, y, w, h, parent, tip, help,
                 kEventTool, index};
   s.picture = picture;
   return s;
 }
 
-ControlSpec Slider(int index, int x, int y, int right, int left) {
-  ControlSpec s{kGroupSlider, index, kStepSliders, kOnImageQuality, "UI_SCROLL", 0, nullptr, x, y, 168, 15, kInMain,
+ControlEntry Slider(int index, int x, int y, int right, int left) {
+  ControlEntry s{kGroupSlider, index, kStepSliders, kOnImageQuality, "UI_SCROLL", 0, nullptr, x, y, 168, 15, kInMain,
                 0, 0, kEventSlider, index};
   s.picture = right;
   s.picture2 = left;
@@ -71,12 +71,12 @@ ControlSpec Slider(int index, int x, int y, int right, int left) {
 
 // The edit field beside a slider: 38 by 22, its right edge at the slider's
 // right edge, its top 22 pixels above the slider's top.
-ControlSpec Edit(int index, int sliderX, int sliderY) {
+ControlEntry Edit(int index, int sliderX, int sliderY) {
   return {kGroupEdit, index, kStepSliders, kOnImageQuality, "edit", 0, "", sliderX + 168 - 38, sliderY - 22, 38,
           22, kInMain};
 }
 
-ControlSpec WithTip(ControlSpec s, int tip, int help) {
+ControlEntry WithTip(ControlEntry s, int tip, int help) {
   s.tip = tip;
   s.help = help;
   return s;
@@ -165,7 +165,7 @@ const std::array kTable = {
     Option(kOptionDescreen, kPopDescreen, 380, 265, 120, 22, kOnFilters, kMenuDescreen, 2211, kTipPopDescreen, 1050,
            806),
     [] {
-      ControlSpec s{kGroupToggle, kToggleInvert, kStepButtons, kOnFilters, "UI_TOG_BUTTON", 0, nullptr, 297, 305, 22,
+      ControlEntry s{kGroupToggle, kToggleInvert, kStepButtons, kOnFilters, "UI_TOG_BUTTON", 0, nullptr, 297, 305, 22,
                     22, kInMain, kTipToolInvert, 5120, kEventToggle, kToggleInvert};
       s.picture = 831;
       s.states = 2;
@@ -182,39 +182,39 @@ const std::array kTable = {
 
     // Never seen (no place): their states and menus stay reachable.
     [] {
-      ControlSpec s{kGroupMenu, 0, kStepMenus, kNowhere, "UI_MENU", 0, nullptr, 0, 0, 0, 0, kInMain, kTipMenuSetting,
+      ControlEntry s{kGroupMenu, 0, kStepMenus, kNowhere, "UI_MENU", 0, nullptr, 0, 0, 0, 0, kInMain, kTipMenuSetting,
                     6010, 0, 0};
       s.menu = kCommandMenuSettings;
       return s;
     }(),
     [] {
-      ControlSpec s{kGroupMenu, 1, kStepMenus, kNowhere, "UI_MENU", 0, nullptr, 0, 0, 0, 0, kInMain, kTipMenuFrame,
+      ControlEntry s{kGroupMenu, 1, kStepMenus, kNowhere, "UI_MENU", 0, nullptr, 0, 0, 0, 0, kInMain, kTipMenuFrame,
                     6160, 0, 1};
       s.menu = kCommandMenuInfo;
       return s;
     }(),
-    ControlSpec{kGroupMenu, 2, kStepMenus, kNowhere, "UI_MENU", 0, nullptr, 0, 0, 0, 0, kInMain, kTipMenuInfo, 6200,
+    ControlEntry{kGroupMenu, 2, kStepMenus, kNowhere, "UI_MENU", 0, nullptr, 0, 0, 0, 0, kInMain, kTipMenuInfo, 6200,
                 0, 2},
     Option(kOptionOriginal, kPopOriginal, 0, 0, 0, 0, kNowhere, kMenuOriginal, 2101, kTipPopScanMode, 1000),
     Tool(kToolHighlight, "Highlight Picker", 811, 0, 0, 0, 0, kNowhere, kTipToolHighlight, 5050, kInMain),
     Tool(kToolShadow, "Shadow Picker", 812, 0, 0, 0, 0, kNowhere, kTipToolShadow, 5060, kInMain),
     [] {
-      ControlSpec s{kGroupToggle, kToggleFlipRotate, kStepButtons, kNowhere, "UI_TOG_BUTTON", 0, "Flip and Rotation",
+      ControlEntry s{kGroupToggle, kToggleFlipRotate, kStepButtons, kNowhere, "UI_TOG_BUTTON", 0, "Flip and Rotation",
                     0, 0, 0, 0, kInMain, kTipToolFlipRotate, 5110, kEventToggle, kToggleFlipRotate};
       s.picture = 833;
       s.states = 8;
       return s;
     }(),
-    ControlSpec{kGroupCheck, 0, kStepButtons, kNowhere, "UI_CHECK", 0, nullptr, 0, 0, 0, 0, kInMain,
+    ControlEntry{kGroupCheck, 0, kStepButtons, kNowhere, "UI_CHECK", 0, nullptr, 0, 0, 0, 0, kInMain,
                 kTipCheckAutoAdjust, 3020, kEventCheck, 0},
     [] {
-      ControlSpec s{kGroupBitmap, 0, kStepButtons, kNowhere, "UI_BMP_BUTTON", 0, "Level Adjustment", 0, 0, 0, 0,
+      ControlEntry s{kGroupBitmap, 0, kStepButtons, kNowhere, "UI_BMP_BUTTON", 0, "Level Adjustment", 0, 0, 0, 0,
                     kInMain, kTipToolLevel, 5070, kEventPictureButton, 0};
       s.picture = 816;
       return s;
     }(),
     [] {
-      ControlSpec s{kGroupBitmap, 1, kStepButtons, kNowhere, "UI_BMP_BUTTON", 0, "Tonal Map", 0, 0, 0, 0, kInMain,
+      ControlEntry s{kGroupBitmap, 1, kStepButtons, kNowhere, "UI_BMP_BUTTON", 0, "Tonal Map", 0, 0, 0, 0, kInMain,
                     kTipToolCurve, 5080, kEventPictureButton, 1};
       s.picture = 817;
       return s;
@@ -232,22 +232,22 @@ const std::array kTable = {
     Text(kTextFreeSpace, 0, 0, 0, 0, 0, kNowhere, false, kTipTextFreeSpace, 9010),
 };
 
-HWND WindowOf(const ControlSpec& spec) {
+HWND WindowOf(const ControlEntry& entry) {
   const UiLayout& l = g_store.layout;
-  switch (spec.group) {
-    case kGroupMenu: return l.commandMenuButtons[spec.index].window;
-    case kGroupOption: return l.optionButtons[spec.index].window;
+  switch (entry.group) {
+    case kGroupMenu: return l.commandMenuButtons[entry.index].window;
+    case kGroupOption: return l.optionButtons[entry.index].window;
     case kGroupPush:
-    case kGroupSystem: return l.pushButtons[spec.index].window;
-    case kGroupBitmap: return l.bitmapButtons[spec.index].window;
-    case kGroupToggle: return l.toggles[spec.index].window;
-    case kGroupCheck: return l.checkBoxes[spec.index].window;
-    case kGroupTool: return l.tools[spec.index].window;
-    case kGroupSlider: return l.sliders[spec.index].slider;
-    case kGroupEdit: return l.sliders[spec.index].edit;
-    case kGroupText: return l.texts[spec.index].window;
+    case kGroupSystem: return l.pushButtons[entry.index].window;
+    case kGroupBitmap: return l.bitmapButtons[entry.index].window;
+    case kGroupToggle: return l.toggles[entry.index].window;
+    case kGroupCheck: return l.checkBoxes[entry.index].window;
+    case kGroupTool: return l.tools[entry.index].window;
+    case kGroupSlider: return l.sliders[entry.index].slider;
+    case kGroupEdit: return l.sliders[entry.index].edit;
+    case kGroupText: return l.texts[entry.index].window;
     case kGroupBox:
-    case kGroupLabel: return UI_FrameWindow(spec.index);
+    case kGroupLabel: return UI_FrameWindow(entry.index);
   }
   return nullptr;
 }
@@ -260,16 +260,16 @@ HWND PushWindow(int index) { return g_store.layout.pushButtons[index].window; }
 
 }  // namespace
 
-std::span<const ControlSpec> ControlTable() { return kTable; }
+std::span<const ControlEntry> ControlTable() { return kTable; }
 
 void UI_ShowTabControls() {
   const int tab = CurrentTab;
   const bool lineart = UI_IsLineart();
   // Every control of a tab shows on that tab and hides on the others; the
   // controls that depend on the mode and flags are settled below.
-  for (const ControlSpec& spec : kTable) {
-    if (spec.tab == kOnEveryTab || spec.tab == kNowhere) continue;
-    Show(WindowOf(spec), spec.tab == tab);
+  for (const ControlEntry& entry : kTable) {
+    if (entry.tab == kOnEveryTab || entry.tab == kNowhere) continue;
+    Show(WindowOf(entry), entry.tab == tab);
   }
   switch (tab) {
     case kTabBasic: {

@@ -61,7 +61,7 @@ enum OptionMenu {
   kNoMenu = -1,
 };
 
-struct ControlSpec {
+struct ControlEntry {
   ControlGroup group;
   int index;           // slot (texts, boxes, labels) or index within the group
   ControlGroupStep step;
@@ -79,4 +79,4 @@ struct ControlSpec {
   bool disabled = false, hidden = false;
 };
 
-std::span<const ControlSpec> ControlTable();
+std::span<const ControlEntry> ControlTable();

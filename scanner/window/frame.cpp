@@ -39,13 +39,13 @@ struct FrameState {
 FrameState g_frame;
 FrameHandlers g_handlers = {};
 
-struct ClassSpec {
+struct FrameClass {
   const char* name;
   UINT style;
   int windowBytes, classBytes;
   bool icon, white;
 };
-constexpr ClassSpec kFrameClasses[] = {
+constexpr FrameClass kFrameClasses[] = {
     {"UI_MAIN_WND", CS_HREDRAW | CS_VREDRAW, 16, 0, true, false},
     {"UI_PREVIEW", CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 20, 20, false, false},
     {"UI_DUMMY_PREV", CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, 16, 20, true, false},
@@ -231,17 +231,17 @@ HWND UI_TabControl() { return g_frame.tabControl; }
 HACCEL UI_Accelerators() { return g_frame.accelerators; }
 
 int UI_RegisterClasses(HINSTANCE instance) {
-  for (const ClassSpec& spec : kFrameClasses) {
+  for (const FrameClass& entry : kFrameClasses) {
     WNDCLASSA wc = {};
-    wc.style = spec.style;
-    wc.lpfnWndProc = lstrcmpA(spec.name, "UI_MAIN_WND") == 0 ? UI_MainWndProc : FrameChildProc;
-    wc.cbWndExtra = spec.windowBytes;
-    wc.cbClsExtra = spec.classBytes;
+    wc.style = entry.style;
+    wc.lpfnWndProc = lstrcmpA(entry.name, "UI_MAIN_WND") == 0 ? UI_MainWndProc : FrameChildProc;
+    wc.cbWndExtra = entry.windowBytes;
+    wc.cbClsExtra = entry.classBytes;
     wc.hInstance = instance;
-    wc.hIcon = spec.icon ? LoadIconA(instance, MAKEINTRESOURCEA(700)) : nullptr;
+    wc.hIcon = entry.icon ? LoadIconA(instance, MAKEINTRESOURCEA(700)) : nullptr;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = spec.white ? static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)) : nullptr;
-    wc.lpszClassName = spec.name;
+    wc.hbrBackground = entry.white ? static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)) : nullptr;
+    wc.lpszClassName = entry.name;
     if (!RegisterClassA(&wc)) return 0;
   }
   if (!UI_RegisterControlClasses(instance)) return 0;
@@ -258,7 +258,7 @@ int UI_RegisterClasses(HINSTANCE instance) {
 }
 
 void UI_UnregisterClasses(HINSTANCE instance) {
-  for (const ClassSpec& spec : kFrameClasses) UnregisterClassA(spec.name, instance);
+  for (const FrameClass& entry : kFrameClasses) UnregisterClassA(entry.name, instance);
   UI_UnregisterControlClasses(instance);
   Tabs_UnregisterClasses(instance);
 }
