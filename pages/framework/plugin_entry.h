@@ -9,6 +9,8 @@
 // number without freeing the library under the others.
 #pragma once
 
+#include <new>
+
 #include "pages/framework/ext_prop_page.h"
 
 struct PluginModule {
@@ -25,3 +27,20 @@ void PluginDetach(PluginModule& module);
 CExtPropPage* PluginCreatePage(PluginModule& module, CExtPropPage* (*make)());
 // NULL does nothing; otherwise the page (and its resource reference) goes.
 void PluginDestroyPage(CExtPropPage* page);
+
+// The whole entry of a plug-in with one page, of class PageClass, whose
+// resources are in the library resourceLibName: DllMain and the two exports.
+#define SINGLE_PAGE_PLUGIN(PageClass, resourceLibName)                                                   \
+  namespace {                                                                                           \
+  PluginModule g_plugin;                                                                                \
+  CExtPropPage* MakePage() { return new (std::nothrow) PageClass; }                                     \
+  }                                                                                                     \
+  extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID) {                           \
+    if (reason == DLL_PROCESS_ATTACH) return PluginAttach(g_plugin, hInstance, resourceLibName);        \
+    if (reason == DLL_PROCESS_DETACH) PluginDetach(g_plugin);                                           \
+    return TRUE;                                                                                        \
+  }                                                                                                     \
+  extern "C" CExtPropPage* CreatePropPage(int index) {                                                  \
+    return index == 0 ? PluginCreatePage(g_plugin, &MakePage) : nullptr;                                \
+  }                                                                                                     \
+  extern "C" void DestroyPropPage(CExtPropPage* page) { PluginDestroyPage(page); }

@@ -1,24 +1,6 @@
 // CVVJqlty.dll: the quality and colour page plug-in, with its resource
 // library CVQLTY.RDL.
-#include <new>
-
 #include "pages/framework/plugin_entry.h"
 #include "pages/quality/quality_page.h"
 
-namespace {
-
-PluginModule g_plugin;
-
-CExtPropPage* MakePage() { return new (std::nothrow) CQualityColorPage; }
-
-}  // namespace
-
-extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD reason, LPVOID) {
-  if (reason == DLL_PROCESS_ATTACH) return PluginAttach(g_plugin, hInstance, "CVQLTY.RDL");
-  if (reason == DLL_PROCESS_DETACH) PluginDetach(g_plugin);
-  return TRUE;
-}
-
-extern "C" CExtPropPage* CreatePropPage(int index) { return index == 0 ? PluginCreatePage(g_plugin, &MakePage) : nullptr; }
-
-extern "C" void DestroyPropPage(CExtPropPage* page) { PluginDestroyPage(page); }
+SINGLE_PAGE_PLUGIN(CQualityColorPage, "CVQLTY.RDL")
