@@ -21,6 +21,7 @@
 #include "common/testing/wine_version.h"
 #include "platform/classlib/testing/window_kit.h"
 #include "propui/test/test_ids.h"
+#include "propui/testing/properties_program.h"
 
 namespace {
 
@@ -92,64 +93,6 @@ class Receiver : public wkit::ThreadWindow {
   std::vector<Result> m_results;
 };
 
-struct FoundWindows {
-  DWORD pid;
-  std::string list;
-};
-
-BOOL CALLBACK AddWindowOf(HWND window, LPARAM param) {
-  auto* found = reinterpret_cast<FoundWindows*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (owner != found->pid) return TRUE;
-  char className[64] = "";
-  GetClassNameA(window, className, sizeof className);
-  found->list += "[" + std::string(className) + " \"" + wkit::WindowText(window) + "\"" +
-                 (IsWindowVisible(window) ? " visible" : " hidden") + "] ";
-  return TRUE;
-}
-
-std::string WindowsOf(DWORD processId) {
-  FoundWindows found{processId, ""};
-  EnumWindows(&AddWindowOf, reinterpret_cast<LPARAM>(&found));
-  return found.list.empty() ? "none" : found.list;
-}
-
-// One run of the program, ended (forcibly at worst) when it goes out of scope.
-class Program {
- public:
-  explicit Program(const std::string& arguments) {
-    std::string line = "\"" + ProgramFolder() + "CVTSYUI.exe\" " + arguments;
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back('\0');
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    m_started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               ProgramFolder().c_str(), &si, &m_pi) != FALSE;
-  }
-  ~Program() {
-    if (!m_started) return;
-    if (!WaitEnded(2000)) TerminateProcess(m_pi.hProcess, 1);
-    CloseHandle(m_pi.hThread);
-    CloseHandle(m_pi.hProcess);
-  }
-  bool started() const { return m_started; }
-  DWORD pid() const { return m_pi.dwProcessId; }
-  bool WaitEnded(DWORD deadlineMs = wkit::kDeadlineMs) const {
-    return WaitForSingleObject(m_pi.hProcess, Patient(deadlineMs)) == WAIT_OBJECT_0;
-  }
-  // The sheet by its caption; when it does not come, what the program shows instead.
-  HWND WaitForSheet(const char* caption) const {
-    HWND sheet = wkit::WaitForWindow(pid(), caption, "#32770");
-    if (!sheet) ADD_FAILURE() << "no sheet \"" << caption << "\"; the program's windows: " << WindowsOf(pid());
-    return sheet;
-  }
-
- private:
-  bool m_started = false;
-  PROCESS_INFORMATION m_pi{};
-};
-
 HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
 HWND CopiesEdit(HWND sheet) { return GetDlgItem(CurrentPage(sheet), IDC_PT_VALUE); }
 
@@ -190,7 +133,7 @@ TEST_F(PropertiesProgramTest, OkSavesWritesTheFileThenReports) {
   Receiver receiver(m_devMode);
   const std::string defaults = TempPath("propui_e2e_defaults.dm");
   WriteDevMode(defaults, MakeDevMode(2));
-  Program program(Common() + Hwnd(receiver) + " /DEFAULTDEVMODE " + defaults +
+  PropertiesProgram program(Common() + Hwnd(receiver) + " /DEFAULTDEVMODE " + defaults +
                   " /EXTPAGE k940puitest.dll /EXTPAGE k940puitest2.dll");
   ASSERT_TRUE(program.started());
   HWND sheet = program.WaitForSheet("Test Printer Properties");
@@ -239,7 +182,7 @@ TEST_F(PropertiesProgramTest, OkSavesWritesTheFileThenReports) {
 // the file as Apply wrote it.
 TEST_F(PropertiesProgramTest, ApplyReportsFourAndARefusedPageNothing) {
   Receiver receiver(m_devMode);
-  Program program(Common() + Hwnd(receiver) + " /EXTPAGE k940puitest.dll");
+  PropertiesProgram program(Common() + Hwnd(receiver) + " /EXTPAGE k940puitest.dll");
   HWND sheet = program.WaitForSheet("Test Printer Settings");
   ASSERT_NE(sheet, nullptr);
   wkit::SetControlText(CopiesEdit(sheet), "7");
@@ -265,7 +208,7 @@ TEST_F(PropertiesProgramTest, ApplyReportsFourAndARefusedPageNothing) {
 TEST_F(PropertiesProgramTest, CancelReportsFiveAndLeavesTheFile) {
   const std::string before = ReadText(m_devMode);
   Receiver receiver(m_devMode);
-  Program program(Common() + Hwnd(receiver) + " /EXTPAGE k940puitest.dll");
+  PropertiesProgram program(Common() + Hwnd(receiver) + " /EXTPAGE k940puitest.dll");
   HWND sheet = program.WaitForSheet("Test Printer Settings");
   ASSERT_NE(sheet, nullptr);
   wkit::SetControlText(CopiesEdit(sheet), "9");
@@ -278,7 +221,7 @@ TEST_F(PropertiesProgramTest, CancelReportsFiveAndLeavesTheFile) {
 
 TEST_F(PropertiesProgramTest, WithoutOwnerOkWritesTheFileQuietly) {
   Receiver receiver(m_devMode);
-  Program program(Common() + " /EXTPAGE k940puitest.dll");
+  PropertiesProgram program(Common() + " /EXTPAGE k940puitest.dll");
   HWND sheet = program.WaitForSheet("Test Printer Settings");
   ASSERT_NE(sheet, nullptr);
   wkit::SetControlText(CopiesEdit(sheet), "11");
@@ -290,7 +233,7 @@ TEST_F(PropertiesProgramTest, WithoutOwnerOkWritesTheFileQuietly) {
 
 TEST_F(PropertiesProgramTest, NoPageShowsTheMessageAndNoResult) {
   Receiver receiver(m_devMode);
-  Program program(Common() + Hwnd(receiver) + " /EXTPAGE k940nothere.dll");
+  PropertiesProgram program(Common() + Hwnd(receiver) + " /EXTPAGE k940nothere.dll");
   auto box = wkit::CloseMessageBox(program.pid(), IDOK);
   EXPECT_TRUE(box.found);
   EXPECT_EQ(box.text, "No property page could be loaded. Install the printer driver again.");
@@ -302,7 +245,7 @@ TEST_F(PropertiesProgramTest, NoPageShowsTheMessageAndNoResult) {
 // A first library that does not load is skipped; the one page left takes
 // the single-page caption.
 TEST_F(PropertiesProgramTest, MissingFirstLibraryIsSkipped) {
-  Program program(Common() + " /EXTPAGE k940nothere.dll /EXTPAGE k940puitest.dll");
+  PropertiesProgram program(Common() + " /EXTPAGE k940nothere.dll /EXTPAGE k940puitest.dll");
   HWND sheet = program.WaitForSheet("Test Printer Settings");
   ASSERT_NE(sheet, nullptr);
   wkit::ClickButton(sheet, IDCANCEL);
@@ -313,7 +256,7 @@ TEST_F(PropertiesProgramTest, MissingFirstLibraryIsSkipped) {
 TEST_F(PropertiesProgramTest, SinglePageSheetKeepsItsPosition) {
   DeleteTree(HKEY_CURRENT_USER, kPositionKey);
   {
-    Program program(Common() + " /EXTPAGE k940puitest.dll");
+    PropertiesProgram program(Common() + " /EXTPAGE k940puitest.dll");
     HWND sheet = program.WaitForSheet("Test Printer Settings");
     ASSERT_NE(sheet, nullptr);
     SetWindowPos(sheet, nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -330,7 +273,7 @@ TEST_F(PropertiesProgramTest, SinglePageSheetKeepsItsPosition) {
   EXPECT_EQ(x, 40u);
   EXPECT_EQ(y, 50u);
 
-  Program again(Common() + " /EXTPAGE k940puitest.dll");
+  PropertiesProgram again(Common() + " /EXTPAGE k940puitest.dll");
   HWND sheet = again.WaitForSheet("Test Printer Settings");
   ASSERT_NE(sheet, nullptr);
   RECT r;
@@ -348,7 +291,7 @@ TEST_F(PropertiesProgramTest, ReadOnlyPagesAndATopmostOwner) {
   Receiver receiver(m_devMode);
   SetWindowPos(receiver.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ASSERT_NE(GetWindowLongA(receiver.hwnd(), GWL_EXSTYLE) & WS_EX_TOPMOST, 0);
-  Program program(Common() + Hwnd(receiver) + " /DISABLECONTROLS /EXTPAGE k940puitest.dll");
+  PropertiesProgram program(Common() + Hwnd(receiver) + " /DISABLECONTROLS /EXTPAGE k940puitest.dll");
   HWND sheet = program.WaitForSheet("Test Printer Settings");
   ASSERT_NE(sheet, nullptr);
   EXPECT_FALSE(IsWindowEnabled(CopiesEdit(sheet)));
@@ -362,7 +305,7 @@ TEST_F(PropertiesProgramTest, CloseEventEndsTheSheetAsOk) {
   HANDLE event = CreateEventA(nullptr, FALSE, FALSE, "Global\\CVTSYCloseUI");
   ASSERT_NE(event, nullptr);
   Receiver receiver(m_devMode);
-  Program program(Common() + Hwnd(receiver) + " /EXTPAGE k940puitest.dll");
+  PropertiesProgram program(Common() + Hwnd(receiver) + " /EXTPAGE k940puitest.dll");
   HWND sheet = program.WaitForSheet("Test Printer Settings");
   ASSERT_NE(sheet, nullptr);
   SetEvent(event);
@@ -377,7 +320,7 @@ TEST_F(PropertiesProgramTest, CloseEventEndsTheSheetAsOk) {
 // (command 100) for its topic; both in the system folder's help file.
 TEST_F(PropertiesProgramTest, HelpGoesToTheSystemHelpFile) {
   wkit::HelpCatcher catcher;
-  Program program(Common() + " /EXTPAGE k940puitest2.dll");
+  PropertiesProgram program(Common() + " /EXTPAGE k940puitest2.dll");
   HWND sheet = program.WaitForSheet("Test Printer Properties");
   ASSERT_NE(sheet, nullptr);
   wkit::SelectSheetPage(sheet, 1);
@@ -409,7 +352,7 @@ TEST_F(PropertiesProgramTest, HelpGoesToTheSystemHelpFile) {
 // The dialog road shows one template of a library loaded as data (none of
 // its code runs), centred on the screen, and nothing else.
 TEST_F(PropertiesProgramTest, DialogRoadShowsTheTemplateCentred) {
-  Program program("/RESOURCE " + ProgramFolder() + "k940puitest.dll /DIALOG " +
+  PropertiesProgram program("/RESOURCE " + ProgramFolder() + "k940puitest.dll /DIALOG " +
                   std::to_string(IDD_PT_RESOURCE_DIALOG));
   HWND dialog = wkit::WaitForWindow(program.pid(), "Resource dialog", "#32770");
   ASSERT_NE(dialog, nullptr);

@@ -15,38 +15,11 @@
 #include "pages/paper/paper_ids.h"
 #include "pages/paper/test/paper_test_support.h"
 #include "platform/classlib/testing/window_kit.h"
+#include "propui/testing/properties_program.h"
 
 namespace {
 
 using paper_testing::ModelPrinter;
-
-// The program, ended (forcibly at worst) when it goes out of scope.
-class Program {
- public:
-  explicit Program(const std::string& arguments) {
-    std::string line = "\"" + ProgramFolder() + "CVTSYUI.exe\" " + arguments;
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back('\0');
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    m_started = CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               ProgramFolder().c_str(), &si, &m_pi) != FALSE;
-  }
-  ~Program() {
-    if (!m_started) return;
-    if (!Ended()) TerminateProcess(m_pi.hProcess, 1);
-    CloseHandle(m_pi.hThread);
-    CloseHandle(m_pi.hProcess);
-  }
-  DWORD pid() const { return m_started ? m_pi.dwProcessId : 0; }
-  bool Ended(DWORD deadlineMs = wkit::kDeadlineMs) const {
-    return WaitForSingleObject(m_pi.hProcess, Patient(deadlineMs)) == WAIT_OBJECT_0;
-  }
-
- private:
-  bool m_started = false;
-  PROCESS_INFORMATION m_pi{};
-};
 
 bool WaitForRequests(const wkit::HelpCatcher& catcher, size_t count) {
   const DWORD end = GetTickCount() + Patient(wkit::kDeadlineMs);
@@ -74,7 +47,7 @@ TEST(PaperPlugin, InThePropertiesProgram) {
   std::ofstream(devModeFile, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(&mode), 618);
 
   wkit::HelpCatcher catcher;
-  Program program("/DEVMODE " + devModeFile + " /PRINTER \"" + printer.a() + "\" /EXTPAGE CVVJpapr.dll");
+  PropertiesProgram program("/DEVMODE " + devModeFile + " /PRINTER \"" + printer.a() + "\" /EXTPAGE CVVJpapr.dll");
   ASSERT_NE(0u, program.pid());
   HWND sheet = wkit::WaitForWindow(program.pid(), (std::string(printer.a()) + " Settings").c_str(), "#32770");
   ASSERT_NE(nullptr, sheet) << wkit::ProcessWindows(program.pid());
@@ -94,7 +67,7 @@ TEST(PaperPlugin, InThePropertiesProgram) {
   wkit::ClickButton(dialog, IDCANCEL);
   EXPECT_TRUE(wkit::WaitForWindowGone(dialog));
   wkit::ClickButton(sheet, IDCANCEL);
-  EXPECT_TRUE(program.Ended());
+  EXPECT_TRUE(program.WaitEnded());
   DeleteFileA(devModeFile.c_str());
 
   const auto requests = catcher.Requests();
