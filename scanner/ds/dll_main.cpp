@@ -1,7 +1,9 @@
 // Fotivo32.ds: the library's load-time set-up and its two exports.
 #include <windows.h>
 
+#include "scanner/dialogs/dialog_install.h"
 #include "scanner/ds/data_source.h"
+#include "scanner/window/frame.h"
 
 namespace {
 HINSTANCE g_module = nullptr;
@@ -13,6 +15,10 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID) {
     DisableThreadLibraryCalls(module);
     try {
       InitDataSource(module);
+      // The scanner window and its dialogs: an enable with a user
+      // interface opens the window.
+      UI_InstallWindowLink();
+      Dlg_InstallLinks();
     } catch (...) {
       // Nothing is thrown on purpose; a failed allocation leaves the
       // defaults, and the open reports what is missing.

@@ -13,6 +13,7 @@
 #include "scanner/core/window_link.h"
 #include "scanner/window/children.h"
 #include "scanner/window/controls.h"
+#include "scanner/window/dialog_links.h"
 #include "scanner/window/frame.h"
 #include "scanner/window/helpers.h"
 #include "scanner/window/preview_math.h"
@@ -189,6 +190,8 @@ WindowLink UI_WindowEntries() {
   link.UI_UnregisterClasses = UI_UnregisterClasses;
   link.UI_CreateMainWindow = UI_CreateMainWindow;
   link.UI_DestroyWindows = UI_DestroyWindows;
+  // The core's save-as goes to the job's save-as dialog wherever it is.
+  link.UI_SaveJobAs = [](HWND owner, ScanJob* job) { return Dialogs().UI_SaveJobAs(owner, job); };
   return link;
 }
 

@@ -4,6 +4,7 @@
 // Windows folder. And the built library's own exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -284,6 +285,35 @@ TEST(Fotivo32LibraryTest, ExportsItsName) {
   std::memset(buffer, 'x', sizeof buffer);
   EXPECT_EQ(name(buffer), 20);
   EXPECT_STREQ(buffer, "Corvane K940 Scanner");
+  FreeLibrary(ds);
+}
+
+// The names of the libraries a loaded module imports.
+std::vector<std::string> ImportedLibraries(HMODULE module) {
+  auto* base = reinterpret_cast<const BYTE*>(module);
+  auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+  auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+  const auto& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  std::vector<std::string> names;
+  if (!dir.VirtualAddress) return names;
+  for (auto* d = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); d->Name; ++d) {
+    std::string name = reinterpret_cast<const char*>(base + d->Name);
+    for (auto& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    names.push_back(name);
+  }
+  return names;
+}
+
+// The library carries the scanner window: its code (the common controls
+// come in with it), its menus and keys; loading it installs the window.
+TEST(Fotivo32LibraryTest, CarriesTheScannerWindow) {
+  HMODULE ds = LoadLibraryA((ProgramFolder() + "\\Fotivo32.ds").c_str());
+  ASSERT_NE(ds, nullptr) << GetLastError();
+  auto imports = ImportedLibraries(ds);
+  EXPECT_NE(std::find(imports.begin(), imports.end(), "comctl32.dll"), imports.end());
+  EXPECT_NE(FindResourceA(ds, MAKEINTRESOURCEA(1000), reinterpret_cast<LPCSTR>(RT_MENU)), nullptr);
+  EXPECT_NE(FindResourceA(ds, "OPTION_MENU", reinterpret_cast<LPCSTR>(RT_MENU)), nullptr);
+  EXPECT_NE(FindResourceA(ds, "NALO_ACCE_KEY", reinterpret_cast<LPCSTR>(RT_ACCELERATOR)), nullptr);
   FreeLibrary(ds);
 }
 
