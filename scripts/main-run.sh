@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job's Windows side (called by main.sh, here or on the test machine):
-# prints the sample document to the simulated device and writes the pages to
-# out/, then shows the settings utility on that device (pictures in out/).
+# prints the sample document to the simulated device through the NT and the
+# Windows 9x print roads and writes the pages to out/, then shows the settings utility on that device (pictures in out/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/session.sh"
@@ -11,6 +11,9 @@ mkdir -p "$out"
 dpi=300
 [[ -n ${K940_IN_TESTVM:-} ]] && dpi=100
 "$root/scripts/wine-run.sh" "$k940_build/bin/printdemo.exe" "Z:${out//\//\\}" "$dpi"
+# The same document's Windows 9x road: spooled in the 9x driver's own format,
+# despooled by the print processor, two pages a sheet; its sheets are added.
+"$root/scripts/wine-run.sh" "$k940_build/bin/printdemo9x.exe" "Z:${out//\//\\}" "$dpi"
 echo "Pages as printed: $out/job-*-page-*.bmp"
 # The settings utility on the same device: its start, a panel clock event and
 # pictures of its settings dialog.

@@ -8,6 +8,7 @@
 #include "backend/cvvjcc32/test/install_file.h"
 #include "platform/spooler/testing/spooler_testing.h"
 #include "setup/common/uninstall_entry.h"
+#include "tools/printdemo/demo_files.h"
 
 namespace printroad {
 
@@ -16,12 +17,6 @@ namespace {
 // The port the printer is added on; the driver moves a USB printer to its
 // language monitor's port.
 constexpr wchar_t kAddedOnPort[] = L"USB001";
-
-std::string ProgramFolder() {
-  char self[MAX_PATH];
-  std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
-  return path.substr(0, path.find_last_of('\\') + 1);
-}
 
 // The driver's settings file and the string library it names, in the driver
 // folder's 3\ as the setup puts them (without them the library refuses to

@@ -5,12 +5,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "backend/cvvjcc32/test/install_file.h"
 #include "common/clock.h"
 #include "common/devstatus.h"
 #include "platform/spooler/testing/spooler_testing.h"
+#include "tools/printdemo/demo_files.h"
 
 namespace printroad {
 
@@ -20,67 +20,19 @@ constexpr wchar_t kUsbPort[] = L"USB-Corvane_K940";
 constexpr wchar_t kMonitor[] = L"Corvane K940 Language Monitor";
 constexpr wchar_t kDriverName[] = L"Corvane K940 Print Road";
 
-std::string Folder(const std::string& path) { return path.substr(0, path.find_last_of('\\') + 1); }
-
-std::string ProgramFolder() {
-  char self[MAX_PATH];
-  return Folder(std::string(self, GetModuleFileNameA(nullptr, self, MAX_PATH)));
-}
-
-// Takes away the pages of earlier runs, so the folder shows this run's.
-void RemovePagePictures(const std::string& folder) {
-  for (const char* pattern : {"job-*-page-*.bmp", "job-*-print.txt"}) {
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "\\" + pattern).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) continue;
-    do DeleteFileA((folder + "\\" + found.cFileName).c_str());
-    while (FindNextFileA(find, &found));
-    FindClose(find);
-  }
-}
-
 bool SameGeometry(const EXTDEVMODEW& a, const EXTDEVMODEW& b) { return memcmp(&a, &b, sizeof a) == 0; }
 
 // Asks the device status library about the printer once a second, as a
-// status window does, until stopped; keeps each new answer about a job.
-class StatusPoller {
- public:
-  StatusPoller(const std::string& printer, std::vector<std::string>* lines)
-      : printer_(printer), lines_(lines), stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-    if (stop_) thread_ = std::thread([this] { Run(); });
-  }
-  // Asks once more before it ends, so that a short job is seen too.
-  ~StatusPoller() {
-    if (stop_) {
-      SetEvent(stop_);
-      thread_.join();
-      CloseHandle(stop_);
-    }
-    Sample();
-  }
-  StatusPoller(const StatusPoller&) = delete;
-  StatusPoller& operator=(const StatusPoller&) = delete;
-
- private:
-  void Run() {
-    do Sample();
-    while (ClockWait(stop_, 1000) == WAIT_TIMEOUT);
-  }
-  void Sample() {
-    DEVSTATUS status;
-    if (!DEVSTATUS_GetStatusInfo(&status, printer_.c_str()) || !status.dwJobId) return;
-    char line[64];
-    std::snprintf(line, sizeof line, "page %lu of %lu, %lu %%", static_cast<unsigned long>(status.dwPrintingPageNumber),
-                  static_cast<unsigned long>(status.dwTotalPages),
-                  static_cast<unsigned long>(status.nPercentageCompleted));
-    if (lines_->empty() || lines_->back() != line) lines_->push_back(line);
-  }
-
-  std::string printer_;
-  std::vector<std::string>* lines_;
-  HANDLE stop_;
-  std::thread thread_;
-};
+// status window does, while printing; keeps each new answer about a job.
+void SampleDeviceStatus(const std::string& printer, std::vector<std::string>* lines) {
+  DEVSTATUS status;
+  if (!DEVSTATUS_GetStatusInfo(&status, printer.c_str()) || !status.dwJobId) return;
+  char line[64];
+  std::snprintf(line, sizeof line, "page %lu of %lu, %lu %%", static_cast<unsigned long>(status.dwPrintingPageNumber),
+                static_cast<unsigned long>(status.dwTotalPages),
+                static_cast<unsigned long>(status.nPercentageCompleted));
+  if (lines->empty() || lines->back() != line) lines->push_back(line);
+}
 
 }  // namespace
 
@@ -184,9 +136,11 @@ bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* r
   bool ok = job != 0;
   if (!ok) *error = "the document does not start (the spooler, the driver or its user-interface library refuses)";
 
-  // Stopped before the document ends, while the spooler still has the job:
-  // the lines are complete after it.
-  auto poller = ok ? std::make_unique<StatusPoller>(printerNameA_, &result->status) : nullptr;
+  // Stopped before the document ends, while the spooler still has the job,
+  // after asking once more: the lines are complete after it, and a short
+  // job is seen too.
+  auto sample = [this, result] { SampleDeviceStatus(printerNameA_, &result->status); };
+  auto poller = ok ? std::make_unique<PeriodicSampler>(1000, sample) : nullptr;
   for (size_t i = 0; ok && i < pages.size(); ++i) {
     const Page& page = pages[i];
     if (i > 0 && !SameGeometry(page.devmode, pages[i - 1].devmode) &&
@@ -205,7 +159,10 @@ bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* r
     result->bands += bands ? static_cast<int>(bands) : 1;
     result->pages += 1;
   }
-  poller.reset();
+  if (poller) {
+    poller.reset();
+    sample();
+  }
   if (job && !HostDCEndDoc(dc, !ok) && ok) {
     *error = "the driver does not end the document";
     ok = false;
