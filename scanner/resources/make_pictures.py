@@ -196,7 +196,23 @@ def small_pictures():
     }
 
 
+def about_picture():
+    """The About window's picture (360 x 200): a dark blue band with a red
+    line over a white field; the window writes its texts on the field."""
+    palette = [(255, 255, 255), (0, 0, 128), (200, 0, 0), (192, 192, 192)]
+    w, h = 360, 200
+    rows = [[0] * w for _ in range(h)]
+    for y in range(0, 72):
+        for x in range(w):
+            rows[y][x] = 1
+    for x in range(w):
+        rows[72][x] = rows[73][x] = 2
+    return rows, palette
+
+
 def write_window_pictures():
+    rows, palette = about_picture()
+    write_bmp4(os.path.join(HERE, "about.bmp"), rows, palette)
     rows, palette = window_background()
     write_bmp4(os.path.join(HERE, "window_background.bmp"), rows, palette)
     for name, rows in small_pictures().items():

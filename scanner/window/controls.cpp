@@ -9,6 +9,7 @@
 #include "scanner/core/session_settings.h"
 #include "scanner/core/ui_helpers.h"
 #include "scanner/core/window_link.h"
+#include "scanner/window/about_help.h"
 #include "scanner/window/controls_internal.h"
 #include "scanner/window/preview_math.h"
 #include "scanner/window/ui_paint.h"
@@ -459,6 +460,14 @@ const ClassInfo kClasses[] = {
 
 bool Common(HWND w, UINT message, LRESULT* result) {
   switch (message) {
+    // The help tip names a control the pointer rests on; a press hides it.
+    case WM_MOUSEMOVE:
+      if (GetCapture() != w) UI_HelpTipHover(w);
+      return false;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      UI_HideHelpTip();
+      return false;
     case WM_ENABLE:
       InvalidateRect(w, nullptr, TRUE);
       *result = 0;

@@ -16,6 +16,7 @@
 #include "scanner/core/system_paths.h"
 #include "scanner/core/ui_helpers.h"
 #include "scanner/core/window_link.h"
+#include "scanner/window/about_help.h"
 #include "scanner/window/children.h"
 #include "scanner/window/controls.h"
 #include "scanner/window/frame_internal.h"
@@ -55,8 +56,8 @@ constexpr FrameClass kFrameClasses[] = {
     {"UI_HELP_WND", CS_HREDRAW | CS_VREDRAW, 16, 0, false, true},
 };
 
-// The preview, its pane, the rulers and the help tip are served by the
-// preview, ruler and help code; until then they paint their background.
+// The preview, its pane and the rulers are served by the preview and ruler
+// code; until then they paint their background.
 LRESULT CALLBACK FrameChildProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(w, message, wParam, lParam);
 }
@@ -125,6 +126,7 @@ void CreateTabControl(HWND main) {
 void OnCreate(HWND main) {
   CreateTabControl(main);
   if (g_store.layout.ownerWindow == nullptr) return;  // this is the owner
+  UI_ShowAbout(main);
   g_store.layout.mainWindow = main;
   SetAttribute(ATTR_UI_LAYOUT, &g_store.layout);
   if (GetAttrInt(ATTR_KEEP_PREVIEW)) {
@@ -234,7 +236,9 @@ int UI_RegisterClasses(HINSTANCE instance) {
   for (const FrameClass& entry : kFrameClasses) {
     WNDCLASSA wc = {};
     wc.style = entry.style;
-    wc.lpfnWndProc = lstrcmpA(entry.name, "UI_MAIN_WND") == 0 ? UI_MainWndProc : FrameChildProc;
+    wc.lpfnWndProc = lstrcmpA(entry.name, "UI_MAIN_WND") == 0   ? UI_MainWndProc
+                     : lstrcmpA(entry.name, "UI_HELP_WND") == 0 ? UI_HelpWndProc
+                                                                : FrameChildProc;
     wc.cbWndExtra = entry.windowBytes;
     wc.cbClsExtra = entry.classBytes;
     wc.hInstance = instance;
@@ -261,6 +265,7 @@ void UI_UnregisterClasses(HINSTANCE instance) {
   for (const FrameClass& entry : kFrameClasses) UnregisterClassA(entry.name, instance);
   UI_UnregisterControlClasses(instance);
   Tabs_UnregisterClasses(instance);
+  UI_UnregisterAboutClass(instance);
 }
 
 int UI_ScrollBarSize() {
@@ -351,6 +356,8 @@ int UI_CreateMainWindow(HINSTANCE instance, UiLayout* layout) {
   ShowWindow(layout->xRuler, rulers ? SW_SHOW : SW_HIDE);
   ShowWindow(layout->yRuler, rulers ? SW_SHOW : SW_HIDE);
   SetFocus(pane);
+  // The About window shown at creation goes at once, as by a click.
+  UI_CloseAboutAtEnable();
   return 1;
 }
 
@@ -449,6 +456,7 @@ LRESULT CALLBACK UI_MainWndProc(HWND w, UINT message, WPARAM wParam, LPARAM lPar
       }
       break;
     case WM_COMMAND: OnCommand(wParam, lParam); return 0;
+    case WM_MOUSEMOVE: UI_HelpTipHover(w); return 0;
     case WM_CTLCOLORBTN: return reinterpret_cast<LRESULT>(UI_ButtonBrush(reinterpret_cast<HDC>(wParam)));
     case WM_QUERYNEWPALETTE:
     case WM_PALETTECHANGED:

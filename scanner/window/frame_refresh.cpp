@@ -16,6 +16,7 @@
 #include "scanner/window/dialog_links.h"
 #include "scanner/window/frame.h"
 #include "scanner/window/helpers.h"
+#include "scanner/window/job_files.h"
 #include "scanner/window/preview_math.h"
 
 namespace {
@@ -183,6 +184,7 @@ int UI_ShowHelp(HWND window, int context) {
 WindowLink UI_WindowEntries() {
   WindowLink link = {};
   link.UI_RefreshFromJob = UI_RefreshFromJob;
+  link.UI_RefreshJobList = UI_RefreshJobList;
   link.UI_InvalidatePreview = UI_InvalidatePreview;
   link.UI_RedrawWithTones = UI_RedrawWithTones;
   link.UI_ShowSliderValue = UI_ShowSliderValue;
