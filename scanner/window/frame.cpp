@@ -355,9 +355,9 @@ int UI_CreateMainWindow(HINSTANCE instance, UiLayout* layout) {
   const bool rulers = GetAttrInt(ATTR_SHOW_RULER) != 0;
   ShowWindow(layout->xRuler, rulers ? SW_SHOW : SW_HIDE);
   ShowWindow(layout->yRuler, rulers ? SW_SHOW : SW_HIDE);
-  SetFocus(pane);
   // The About window shown at creation goes at once, as by a click.
   UI_CloseAboutAtEnable();
+  SetFocus(pane);
   return 1;
 }
 
