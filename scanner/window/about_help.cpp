@@ -34,7 +34,8 @@ AboutState g_about;
 
 void AboutCreate(HWND w) {
   g_about.window = w;
-  g_about.picture = LoadBitmapA(LocModule(), MAKEINTRESOURCEA(kAboutPicture));
+  g_about.picture = LoadBitmapA(reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(w, GWLP_HINSTANCE)),
+                                MAKEINTRESOURCEA(kAboutPicture));
   BITMAP info = {};
   if (g_about.picture != nullptr) GetObjectA(g_about.picture, sizeof info, &info);
   g_about.width = info.bmWidth;
@@ -213,7 +214,9 @@ int UI_ShowAbout(HWND owner) {
     BringWindowToTop(g_about.window);
     return 1;
   }
-  HINSTANCE instance = LocModule();
+  // The class and the pictures are the scanner window's module's.
+  HINSTANCE instance =
+      owner != nullptr ? reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(owner, GWLP_HINSTANCE)) : LocModule();
   WNDCLASSA wc = {};
   wc.style = CS_BYTEALIGNWINDOW | CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = UI_AboutWndProc;

@@ -21,11 +21,13 @@
 #include "scanner/core/loc_dialog.h"
 #include "scanner/core/loc_strings.h"
 #include "scanner/core/scan_job.h"
+#include "scanner/dialogs/dialog_install.h"
 #include "scanner/dialogs/scanner_info.h"
 #include "scanner/testing/ui_session.h"
 #include "scanner/window/about_help.h"
 #include "scanner/window/children.h"
 #include "scanner/window/controls.h"
+#include "scanner/window/dialog_links.h"
 #include "scanner/window/job_files.h"
 #include "scanner/window/ui_seams.h"
 
@@ -64,6 +66,9 @@ POINT Centre(HWND w) {
 
 class HelpFilesTest : public ::testing::Test {
  protected:
+  void SetUp() override { Dlg_InstallLinks(); }
+  void TearDown() override { ResetDialogLinks(); }
+  // The window opens these through its dialog links.
   void Start() {
     ASSERT_TRUE(session_.Open()) << session_.failure;
     ASSERT_TRUE(session_.Enable()) << session_.failure;
@@ -96,7 +101,7 @@ TEST_F(HelpFilesTest, AboutIsCentredAndAKeyOrAClickElsewhereClosesIt) {
   GetObjectA(bitmap, sizeof picture, &picture);
   DeleteObject(bitmap);
 
-  ASSERT_EQ(UI_ShowAbout(session_.Main()), 1);
+  ASSERT_EQ(Dialogs().UI_ShowAbout(session_.Main()), 1);
   HWND about = UI_AboutWindow();
   ASSERT_NE(about, nullptr);
   EXPECT_EQ(GetWindow(about, GW_OWNER), session_.Main());
@@ -119,7 +124,7 @@ TEST_F(HelpFilesTest, AboutIsCentredAndAKeyOrAClickElsewhereClosesIt) {
   uitest::KeyCombo({'Q'});
   EXPECT_TRUE(Pump([] { return UI_AboutWindow() == nullptr; }, 5000)) << "a key closes it";
 
-  ASSERT_EQ(UI_ShowAbout(session_.Main()), 1);
+  ASSERT_EQ(Dialogs().UI_ShowAbout(session_.Main()), 1);
   about = UI_AboutWindow();
   ASSERT_NE(about, nullptr);
   // A point of the scanner window well away from the About window.
@@ -178,6 +183,11 @@ TEST_F(HelpFilesTest, TipComesAfterASecondBelowThePointerAndGoesLater) {
   ASSERT_TRUE(Pump(TipShown, 6000)) << "no tip over the larger-scale button";
   ASSERT_TRUE(MoveTo(session_.Main(), {5, 100}));
   EXPECT_TRUE(Pump([] { return !TipShown(); }, 300)) << "the tip stays over the scanner window";
+  // And a command hides it.
+  ASSERT_TRUE(MoveTo(larger, {2, 2}));
+  ASSERT_TRUE(Pump(TipShown, 6000));
+  Dialogs().UI_HideHelpTip();
+  EXPECT_FALSE(TipShown());
 
   // The system push buttons name nothing.
   HWND previewButton = session_.Control(Group::Push, kButtonPreview);
@@ -231,7 +241,7 @@ TEST_F(HelpFilesTest, WebLinkOpensTheLocalisedAddress) {
   std::ofstream(loc) << rewritten.str();
   ASSERT_NO_FATAL_FAILURE(Start());
 
-  EXPECT_EQ(UI_OpenWebLink(), 1);
+  EXPECT_EQ(Dialogs().UI_OpenWebLink(), 1);
   std::string got;
   EXPECT_TRUE(WaitUntil(10000, [&] {
     std::ifstream f(record);
@@ -350,7 +360,7 @@ class SaveAsTest : public HelpFilesTest {
         seen->name = NameField(dialog);
         return steps(dialog);
       });
-      result = UI_SaveJobAs(session_.Main(), job);
+      result = Dialogs().UI_SaveJobAs(session_.Main(), job);
     }
     return result;
   }
@@ -528,7 +538,7 @@ TEST_F(HelpFilesTest, ScannerInformationShowsTheScannersModesAndLimits) {
       GetWindowRect(shown, &placed);
       return wkit::ClickButton(shown, 22000);
     });
-    result = Dlg_ScannerInfo();
+    result = Dialogs().Dlg_ScannerInfo();
   }
   EXPECT_EQ(result, 1);
   EXPECT_EQ(caption, Loc(22240));
