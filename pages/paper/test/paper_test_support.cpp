@@ -4,19 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace paper_testing {
 
 namespace {
-
-constexpr wchar_t kUiFile[] = L"k940testui.dll";
-
-std::wstring ExeFolder() {
-  wchar_t path[MAX_PATH];
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring folder = path;
-  return folder.substr(0, folder.rfind(L'\\'));
-}
 
 void RemoveTree(const std::string& folder) {
   WIN32_FIND_DATAA found;
@@ -39,29 +31,10 @@ void RemoveTree(const std::string& folder) {
 
 }  // namespace
 
-ModelPrinter::ModelPrinter(const std::wstring& suffix, std::vector<spooler_testing::PrinterValue> data) {
-  wchar_t temp[MAX_PATH];
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring root = temp + std::wstring(L"k940-paper-") + std::to_wstring(GetCurrentProcessId());
-  SetEnvironmentVariableW(L"K940_PRINTER_DRIVER_DIR", root.c_str());
-  CreateDirectoryW(root.c_str(), nullptr);
-  CreateDirectoryW((root + L"\\w32x86").c_str(), nullptr);
-  CreateDirectoryW((root + L"\\w32x86\\3").c_str(), nullptr);
-  CopyFileW((ExeFolder() + L"\\" + kUiFile).c_str(), (root + L"\\w32x86\\3\\" + kUiFile).c_str(), FALSE);
-  spooler_testing::TestPrinter p;
-  p.name = spooler_testing::UniqueName(L"Paper " + suffix);
-  p.driver = spooler_testing::UniqueName(L"K940 Paper Driver");
-  p.port = L"K940PAPER:";
-  p.files.configFile = kUiFile;
-  p.data = std::move(data);
-  EXPECT_TRUE(spooler_testing::CreatePrinter(p));
-  m_name = p.name;
-  char narrow[MAX_PATH];
-  WideCharToMultiByte(CP_ACP, 0, m_name.c_str(), -1, narrow, sizeof narrow, nullptr, nullptr);
-  m_nameA = narrow;
+ModelPrinter::ModelPrinter(const std::wstring& suffix, std::vector<spooler_testing::PrinterValue> data)
+    : spooler_testing::ModelPrinter(L"Paper " + suffix, std::move(data)) {
+  EXPECT_TRUE(created());
 }
-
-ModelPrinter::~ModelPrinter() { spooler_testing::DeletePrinter(m_name); }
 
 ScratchFolder::ScratchFolder(const char* name) {
   char temp[MAX_PATH];

@@ -14,17 +14,12 @@
 
 namespace paper_testing {
 
-// A printer of this program's own; its answers can be changed through
-// printer data "DC <index>" (a number) and "DC <index> count" (entries).
-class ModelPrinter {
+// A printer of this program's own on the model driver; its answers can be
+// changed through printer data "DC <index>" (a number) and "DC <index>
+// count" (entries). A printer the spooler does not create fails the test.
+class ModelPrinter : public spooler_testing::ModelPrinter {
  public:
   explicit ModelPrinter(const std::wstring& suffix, std::vector<spooler_testing::PrinterValue> data = {});
-  ~ModelPrinter();
-  const char* a() const { return m_nameA.c_str(); }
-
- private:
-  std::wstring m_name;
-  std::string m_nameA;
 };
 
 // A fresh folder below the temporary folder, ending in "\"; removed at the end.
