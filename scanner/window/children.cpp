@@ -270,6 +270,8 @@ BOOL UI_CreateChildren(HINSTANCE instance, UiLayout* layout) {
   return TRUE;
 }
 
+HMENU UI_OptionMenu(int position) { return g_optionMenus ? GetSubMenu(g_optionMenus, position) : nullptr; }
+
 void UI_DestroyChildMenus() {
   if (g_commandMenus != nullptr) DestroyMenu(g_commandMenus);
   if (g_optionMenus != nullptr) DestroyMenu(g_optionMenus);  // its popups with it

@@ -120,5 +120,9 @@ void UI_MakeMenuOwnerDrawn(HMENU menu);
 // The localised text identifier of a command's item (0 when it has none).
 int UI_MenuTextId(int command);
 
+// The popup of OPTION_MENU at `position` (OptionMenu of children_table.h);
+// null before the window exists.
+HMENU UI_OptionMenu(int position);
+
 // The menus the window loaded or made, destroyed at teardown.
 void UI_DestroyChildMenus();

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "scanner/core/scan_jobs.h"  // UIM_NEXT_JOB, the scanner window's next job of a batch
+
 struct UiLayout;
 struct WindowLink;
 
@@ -77,5 +79,3 @@ void SetFrameHandlers(const FrameHandlers& handlers);
 WindowLink UI_WindowEntries();
 void UI_InstallWindowLink();
 
-// Private message: the next job of a scan batch.
-inline constexpr UINT UIM_NEXT_JOB = 1051;

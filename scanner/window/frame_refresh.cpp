@@ -1,8 +1,6 @@
 // Keeping the scanner window in step: the controls brought in line with
 // the job, the preview's display resolution and the rulers, repaints, help,
 // and the window's entries for the data source core.
-#include <cstdio>
-
 #include "scanner/core/attributes.h"
 #include "scanner/core/preview_render.h"
 #include "scanner/core/scan_job.h"
@@ -12,12 +10,14 @@
 #include "scanner/core/ui_helpers.h"
 #include "scanner/core/window_link.h"
 #include "scanner/window/children.h"
+#include "scanner/window/commands.h"
 #include "scanner/window/controls.h"
 #include "scanner/window/dialog_links.h"
 #include "scanner/window/frame.h"
 #include "scanner/window/helpers.h"
 #include "scanner/window/job_files.h"
 #include "scanner/window/preview_math.h"
+#include "scanner/window/router.h"
 
 namespace {
 
@@ -46,11 +46,8 @@ void SetShortcutText(HMENU menu, UINT id, int textId) {
 
 void StoreToneValues() {
   if (UI_IsLineart()) {
-    const LONG threshold = GetAttrInt(ATTR_BRIGHTNESS);
-    SetAttrInt(ATTR_BRIGHTNESS, threshold);
-    char text[16];
-    snprintf(text, sizeof text, "%d", static_cast<int>(threshold));
-    if (HWND edit = g_store.layout.sliders[kSliderHighlight].edit) SetWindowTextA(edit, text);
+    // The threshold in the slider's steps (the attribute reads 20 a step).
+    if (ScanJob* job = CurrentJob()) SetAttrInt(ATTR_BRIGHTNESS, job->settings.UBrt);
     return;
   }
   for (int id : {ATTR_HIGHLIGHT, ATTR_SHADOW, ATTR_GAMMA}) {
@@ -192,9 +189,14 @@ WindowLink UI_WindowEntries() {
   link.UI_UnregisterClasses = UI_UnregisterClasses;
   link.UI_CreateMainWindow = UI_CreateMainWindow;
   link.UI_DestroyWindows = UI_DestroyWindows;
+  link.UI_DoCommand = UI_DoCommand;
+  link.UI_OnControlEvent = UI_OnControlEvent;
   // The core's save-as goes to the job's save-as dialog wherever it is.
   link.UI_SaveJobAs = [](HWND owner, ScanJob* job) { return Dialogs().UI_SaveJobAs(owner, job); };
   return link;
 }
 
-void UI_InstallWindowLink() { SetWindowLink(UI_WindowEntries()); }
+void UI_InstallWindowLink() {
+  SetWindowLink(UI_WindowEntries());
+  SetFrameHandlers({UI_OnEditChanged, UI_NextScanJob});
+}
