@@ -32,7 +32,8 @@ bool IsShadowSlider(HWND slider) { return slider && slider == SliderOf(1); }
 LONG ChannelTone(int attribute) {
   LONG tones[4] = {};
   GetAttribute(attribute, tones);
-  LONG channel = GetAttrInt(ATTR_CHANNEL);
+  // The channel button shown (3 master .. 6 blue) in colour modes, else the master.
+  LONG channel = UI_IsColorMode() ? GetAttrInt(ATTR_CHANNEL) - 3 : 0;
   return tones[channel >= 0 && channel < 4 ? channel : 0];
 }
 
