@@ -176,6 +176,11 @@ void CTwainSession::ReadStatus() {
 
 void CTwainSession::SendParameters() {
   ModeRow row = ModeOf(mode_);
+  // The pages come from the feeder: a page is only taken while the feeder
+  // holds paper, so a source left on its glass would scan the glass again
+  // and again while the stack stays where it is. A source without a feeder
+  // refuses this, which changes nothing.
+  SetCapability(CAP_FEEDERENABLED, TWTY_BOOL, TRUE);
   if (SetCapability(ICAP_PIXELTYPE, TWTY_UINT16, row.pixelType) == TWRC_SUCCESS && row.pixelType == TWPT_BW) {
     TW_UINT32 flavour = 0;
     if (GetCapability(ICAP_PIXELFLAVOR, MSG_GETDEFAULT, &flavour)) pixelFlavour_ = static_cast<TW_UINT16>(flavour);

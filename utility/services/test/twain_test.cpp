@@ -92,8 +92,8 @@ TEST_F(TwainTest, ScanModeAndContrastSetTheirCapabilitiesAndTransferKind) {
     std::vector<const char*> logged, notLogged;
   } cases[] = {
       {4, 1,
-       {"set cap 0101 type 4 2", "set cap 1118 fix32 150", "set cap 1119 fix32 150", "set cap 110a fix32 255",
-        "set cap 1113 fix32 50", "set cap 1108 fix32 1.5", "memory buffer"},
+       {"set cap 1002 type 6 1", "set cap 0101 type 4 2", "set cap 1118 fix32 150", "set cap 1119 fix32 150",
+        "set cap 110a fix32 255", "set cap 1113 fix32 50", "set cap 1108 fix32 1.5", "memory buffer"},
        {"set cap 1101", "native transfer"}},
       {1, 3,
        {"set cap 0101 type 4 0", "get cap 111f msg 0003", "set cap 1118 fix32 300", "set cap 1101 fix32 750",
