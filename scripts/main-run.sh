@@ -10,14 +10,18 @@ mkdir -p "$out"
 # The emulated test machine is many times slower: it prints the pages at 100 dpi.
 dpi=300
 [[ -n ${K940_IN_TESTVM:-} ]] && dpi=100
+# There the demonstrations' deadlines stretch as the tests' do.
+[[ -n ${K940_IN_TESTVM:-} ]] && export K940_TEST_PATIENCE=${K940_TEST_PATIENCE:-10}
 "$root/scripts/wine-run.sh" "$k940_build/bin/printdemo.exe" "Z:${out//\//\\}" "$dpi"
 # The same document's Windows 9x road: spooled in the 9x driver's own format,
 # despooled by the print processor, two pages a sheet; its sheets are added.
 "$root/scripts/wine-run.sh" "$k940_build/bin/printdemo9x.exe" "Z:${out//\//\\}" "$dpi"
 echo "Pages as printed: $out/job-*-page-*.bmp"
-# The settings utility on the same device: its start, a panel clock event and
-# pictures of its settings dialog.
-"$root/scripts/wine-run.sh" "$k940_build/bin/utilitydemo.exe" "Z:${out//\//\\}"
+# The settings utility on the same device: its start, a panel clock event,
+# Scan To through the program and the scanner's data source (out/scans),
+# pictures of its settings dialog; then the panel's Scan To and PC copy
+# answered by the tool, the copy printed as the device's next job.
+"$root/scripts/wine-run.sh" "$k940_build/bin/utilitydemo.exe" "Z:${out//\//\\}" "$dpi" || echo "utilitydemo: FAILED"
 
 # Three scans of the simulated scanner's chart as an imaging application makes
 # them: through the TWAIN source manager stand-in and the data source

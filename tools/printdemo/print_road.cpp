@@ -76,14 +76,17 @@ EXTDEVMODEW DevMode(ULONG width, ULONG height, ULONG dpi, ULONG bpp, bool landsc
 
 Road::~Road() { Close(); }
 
-bool Road::Open(const std::string& deviceFolder, DWORD bandSize, std::string* error, bool checkDevice) {
+bool Road::Open(const std::string& deviceFolder, DWORD bandSize, std::string* error, bool checkDevice,
+                bool keepDevice) {
   using namespace spooler_testing;
   checkDevice_ = checkDevice;
   CreateDirectoryA(deviceFolder.c_str(), nullptr);
   SetEnvironmentVariableA(simdevice::kDeviceDirVariable, deviceFolder.c_str());
   device_ = std::make_unique<simdevice::Device>(deviceFolder);
-  device_->Reset();
-  RemovePagePictures(deviceFolder);
+  if (!keepDevice) {
+    device_->Reset();
+    RemovePagePictures(deviceFolder);
+  }
 
   if (!InstallMonitor(kMonitor, L"CVTSYMON.dll")) return *error = "the language monitor CVTSYMON.dll does not install", false;
   if (!spooler_testing::PortListed(kUsbPort)) return *error = "the language monitor does not serve the USB port", false;

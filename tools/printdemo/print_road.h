@@ -48,8 +48,11 @@ class Road {
   // libraries and a printer on the USB port; bandSize 0 keeps the default.
   // checkDevice false: the channel library in use is not the simulated
   // device's (the benchmark's counting one), so Print does not look for the
-  // job in the device's folder and leaves bytesToDevice 0.
-  bool Open(const std::string& deviceFolder, DWORD bandSize, std::string* error, bool checkDevice = true);
+  // job in the device's folder and leaves bytesToDevice 0. keepDevice: the
+  // device goes on as it is, with the pages printed before (its next job
+  // gets the next number); else it starts from its factory state.
+  bool Open(const std::string& deviceFolder, DWORD bandSize, std::string* error, bool checkDevice = true,
+            bool keepDevice = false);
   // Prints the pages as one document; a page whose device mode differs from
   // the previous one's is reached by a reset of the device.
   bool Print(const std::vector<Page>& pages, const wchar_t* title, Result* result, std::string* error);

@@ -1,12 +1,25 @@
 #include "tools/twainscan/chart_check.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "device/scanner/test_chart.h"
 #include "tools/twainscan/twain_app.h"
 
-std::string CheckChart(const ScannedImage& image, const TW_IMAGELAYOUT& layout, int page) {
-  namespace chart = simdevice::chart;
+namespace {
+
+namespace chart = simdevice::chart;
+
+// Channel values of a pixel: three for RGB, one for grey.
+struct Samples {
+  int count;
+  int v[3];
+};
+
+// Walks the image against the chart; `compare` answers false, with what
+// else it knows in *why, at a wrong pixel.
+using Compare = std::function<bool(const Samples& want, const Samples& got, std::string* why)>;
+std::string Walk(const ScannedImage& image, const TW_IMAGELAYOUT& layout, int page, const Compare& compare) {
   if (image.pixelType != TWPT_RGB && image.pixelType != TWPT_GRAY) {
     return std::string("not checked for ") + PixelTypeName(image.pixelType);
   }
@@ -15,21 +28,69 @@ std::string CheckChart(const ScannedImage& image, const TW_IMAGELAYOUT& layout, 
   const int top = static_cast<int>(FromFix32(layout.Frame.Top) * base + 0.5);
   const int xres = static_cast<int>(image.xDpi + 0.5), yres = static_cast<int>(image.yDpi + 0.5);
   if (xres <= 0 || yres <= 0) return "no resolution";
+  const bool grey = image.pixelType == TWPT_GRAY;
   for (int y = 0; y < image.Height(); ++y) {
     const int cy = chart::SamplePosition(top, y, base, yres);
     for (int x = 0; x < image.Width(); ++x) {
       const int cx = chart::SamplePosition(left, x, base, xres);
-      const chart::Rgb want = chart::At(cx, cy, page);
-      const RGBQUAD got = image.Pixel(x, y);
-      const bool same = image.pixelType == TWPT_GRAY
-                            ? got.rgbRed == chart::Grey(want, 0)
-                            : got.rgbRed == want.r && got.rgbGreen == want.g && got.rgbBlue == want.b;
-      if (!same) {
-        char text[160];
-        snprintf(text, sizeof text, "mismatch at %d,%d: got %d/%d/%d, chart %d/%d/%d", x, y, got.rgbRed,
-                 got.rgbGreen, got.rgbBlue, want.r, want.g, want.b);
+      const chart::Rgb c = chart::At(cx, cy, page);
+      const RGBQUAD p = image.Pixel(x, y);
+      const Samples want = grey ? Samples{1, {chart::Grey(c, 0)}} : Samples{3, {c.r, c.g, c.b}};
+      const Samples got = grey ? Samples{1, {p.rgbRed}} : Samples{3, {p.rgbRed, p.rgbGreen, p.rgbBlue}};
+      std::string why;
+      if (!compare(want, got, &why)) {
+        char text[200];
+        snprintf(text, sizeof text, "mismatch at %d,%d: got %d/%d/%d, chart %d/%d/%d%s", x, y, p.rgbRed, p.rgbGreen,
+                 p.rgbBlue, c.r, c.g, c.b, why.c_str());
         return text;
       }
+    }
+  }
+  return "match";
+}
+
+}  // namespace
+
+std::string CheckChart(const ScannedImage& image, const TW_IMAGELAYOUT& layout, int page) {
+  return Walk(image, layout, page, [](const Samples& want, const Samples& got, std::string*) {
+    for (int c = 0; c < want.count; ++c) {
+      if (want.v[c] != got.v[c]) return false;
+    }
+    return true;
+  });
+}
+
+std::string CheckChartThroughTones(const ScannedImage& image, const TW_IMAGELAYOUT& layout, int page) {
+  int curve[3][256];
+  for (auto& channel : curve)
+    for (int& v : channel) v = -1;
+  std::string verdict = Walk(image, layout, page, [&](const Samples& want, const Samples& got, std::string* why) {
+    for (int c = 0; c < want.count; ++c) {
+      int& seen = curve[c][want.v[c]];
+      if (seen < 0) seen = got.v[c];
+      if (seen != got.v[c]) {
+        *why = "; channel " + std::to_string(c) + "'s chart value " + std::to_string(want.v[c]) + " came out " +
+               std::to_string(seen) + " elsewhere";
+        return false;
+      }
+    }
+    return true;
+  });
+  if (verdict != "match") return verdict;
+  for (int c = 0; c < 3; ++c) {
+    int before = -1, beforeValue = -1;
+    for (int v = 0; v < 256; ++v) {
+      if (curve[c][v] < 0) continue;
+      if (curve[c][v] < before) {
+        return "channel " + std::to_string(c) + ": chart value " + std::to_string(v) + " came out " +
+               std::to_string(curve[c][v]) + ", darker than " + std::to_string(beforeValue) + " (" +
+               std::to_string(before) + ")";
+      }
+      before = curve[c][v], beforeValue = v;
+    }
+    if ((curve[c][0] >= 0 && curve[c][0] != 0) || (curve[c][255] >= 0 && curve[c][255] != 255)) {
+      return "channel " + std::to_string(c) + ": black or white not kept (" + std::to_string(curve[c][0]) + ", " +
+             std::to_string(curve[c][255]) + ")";
     }
   }
   return "match";

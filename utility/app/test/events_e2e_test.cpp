@@ -32,9 +32,7 @@ class EventsEndToEndTest : public ProgramTest {
     }
     SetEnvironmentVariableA("K940_TWAIN_DIR", (ProgramFolder() + "sources").c_str());
     SetEnvironmentVariableA("K940_TWAIN_TEST_DIR", (root_ + "\\source").c_str());
-    ASSERT_TRUE(utility_.Start());
-    ASSERT_NE(utility_.WaitForMainWindow(), nullptr) << wkit::ProcessWindows(utility_.id());
-    ASSERT_TRUE(utility_.Send(WM_NULL)) << "start-up is over once the loop runs";
+    ASSERT_EQ(utility_.StartAndSettle(), "");
   }
   void TearDown() override {
     utility_.End();

@@ -58,6 +58,14 @@ class Instance {
     id_ = pi.dwProcessId;
     return true;
   }
+  // Starts the program and waits until its start-up is over (the hidden
+  // main window answers once the message loop runs); "" or what failed.
+  std::string StartAndSettle(const std::string& switches = "") {
+    if (!Start(switches)) return "the program does not start";
+    if (!WaitForMainWindow()) return "no main window; windows: " + wkit::ProcessWindows(id_);
+    if (!Send(WM_NULL)) return "its start-up does not end";
+    return "";
+  }
   // The hidden main window once start-up has named it; nullptr at the deadline.
   HWND WaitForMainWindow() {
     if (!main_) main_ = wkit::WaitForWindow(id_, kMainTitle, nullptr, 30000, false);
