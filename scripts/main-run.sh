@@ -12,11 +12,13 @@ dpi=300
 [[ -n ${K940_IN_TESTVM:-} ]] && dpi=100
 # There the demonstrations' deadlines stretch as the tests' do.
 [[ -n ${K940_IN_TESTVM:-} ]] && export K940_TEST_PATIENCE=${K940_TEST_PATIENCE:-10}
+rm -f "$out"/properties-*.bmp "$out/status-window.bmp"
 "$root/scripts/wine-run.sh" "$k940_build/bin/printdemo.exe" "Z:${out//\//\\}" "$dpi"
 # The same document's Windows 9x road: spooled in the 9x driver's own format,
 # despooled by the print processor, two pages a sheet; its sheets are added.
 "$root/scripts/wine-run.sh" "$k940_build/bin/printdemo9x.exe" "Z:${out//\//\\}" "$dpi"
 echo "Pages as printed: $out/job-*-page-*.bmp"
+echo "Printing preferences and the status window: $out/properties-*.bmp, $out/status-window.bmp"
 # The settings utility on the same device: its start, a panel clock event,
 # Scan To through the program and the scanner's data source (out/scans),
 # pictures of its settings dialog; then the panel's Scan To and PC copy

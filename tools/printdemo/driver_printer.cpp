@@ -173,7 +173,7 @@ struct DriverPrinterSetUp::Held {
   DefaultPrinterKept keptDefault;
 };
 
-DriverPrinterSetUp::DriverPrinterSetUp() {
+DriverPrinterSetUp::DriverPrinterSetUp(const char* configFile) {
   using namespace spooler_testing;
   held_ = std::make_unique<Held>();
   if (!held_->entry.there()) {
@@ -185,13 +185,14 @@ DriverPrinterSetUp::DriverPrinterSetUp() {
   printer.name = UniqueName(L"Corvane K940 driver set-up");
   printer.driver = UniqueName(L"Corvane K940 driver UI");
   printer.port = kAddedOnPort;
-  const std::string config = ProgramFolder() + "uitest\\TsyUiNT.dll";
+  const std::string config = ProgramFolder() + configFile;
   printer.files.configFile.assign(config.begin(), config.end());
   if (!CreatePrinter(printer)) {
     error_ = "the spooler does not create the driver's printer";
     return;
   }
   name_ = printer.name;
+  driver_ = printer.driver;
 }
 
 DriverPrinterSetUp::~DriverPrinterSetUp() {

@@ -27,7 +27,11 @@ struct DriverPrinter {
 // when missing), the default printer kept.
 class DriverPrinterSetUp {
  public:
-  DriverPrinterSetUp();
+  // The configuration file by its path below the program's folder: the
+  // tests' build of the library by default; the library as shipped
+  // ("TsyUiNT.dll", beside the properties program it starts) for the
+  // printing preferences.
+  explicit DriverPrinterSetUp(const char* configFile = "uitest\\TsyUiNT.dll");
   ~DriverPrinterSetUp();
   DriverPrinterSetUp(const DriverPrinterSetUp&) = delete;
   DriverPrinterSetUp& operator=(const DriverPrinterSetUp&) = delete;
@@ -35,6 +39,7 @@ class DriverPrinterSetUp {
   bool ok() const { return !name_.empty(); }
   const std::string& error() const { return error_; }
   const std::wstring& name() const { return name_; }
+  const std::wstring& driver() const { return driver_; }
   // "Print at once", as a user may choose: the printer's jobs are no longer
   // queued, so the driver asks the graphics driver for back-end banding.
   bool PrintAtOnce();
@@ -49,7 +54,7 @@ class DriverPrinterSetUp {
  private:
   struct Held;
   std::unique_ptr<Held> held_;
-  std::wstring name_;
+  std::wstring name_, driver_;
   std::string error_;
 };
 

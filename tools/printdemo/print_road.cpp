@@ -47,6 +47,14 @@ void RemoveFolder(const std::string& folder) {
   RemoveDirectoryA(folder.c_str());
 }
 
+HostPageItem Fill(LONG left, LONG top, LONG right, LONG bottom, COLORREF color) {
+  HostPageItem item = {};
+  item.kind = kHostFill;
+  item.rect = {left, top, right, bottom};
+  item.color = color;
+  return item;
+}
+
 EXTDEVMODEW DevMode(ULONG width, ULONG height, ULONG dpi, ULONG bpp, bool landscape) {
   EXTDEVMODEW dm = {};
   dm.dmPublic.dmSize = kExtDevModeWPublicSize;
@@ -126,7 +134,8 @@ bool Road::Open(const std::string& deviceFolder, DWORD bandSize, std::string* er
   return true;
 }
 
-bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* result, std::string* error) {
+bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* result, std::string* error,
+                 const std::function<void(int)>& beforePage) {
   *result = {};
   if (pages.empty()) return *error = "no pages to print", false;
   const auto start = std::chrono::steady_clock::now();
@@ -152,6 +161,7 @@ bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* r
       ok = false;
       break;
     }
+    if (beforePage) beforePage(static_cast<int>(i + 1));
     if (!HostPrintPage(HostDCDevice(dc), page.items.data(), static_cast<ULONG>(page.items.size()))) {
       *error = "page " + std::to_string(i + 1) + " failed in the driver or the back end";
       ok = false;

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,9 @@ struct Result {
 // Deletes a device folder with the files in it.
 void RemoveFolder(const std::string& folder);
 
+// A filled rectangle of a page.
+HostPageItem Fill(LONG left, LONG top, LONG right, LONG bottom, COLORREF color);
+
 // A device mode for an A4 page (or any size) in back-end mode.
 EXTDEVMODEW DevMode(ULONG width, ULONG height, ULONG dpi, ULONG bpp, bool landscape);
 
@@ -54,8 +58,11 @@ class Road {
   bool Open(const std::string& deviceFolder, DWORD bandSize, std::string* error, bool checkDevice = true,
             bool keepDevice = false);
   // Prints the pages as one document; a page whose device mode differs from
-  // the previous one's is reached by a reset of the device.
-  bool Print(const std::vector<Page>& pages, const wchar_t* title, Result* result, std::string* error);
+  // the previous one's is reached by a reset of the device. beforePage, when
+  // given, is called with each page's number (1 first) once the document has
+  // started and before the page is drawn.
+  bool Print(const std::vector<Page>& pages, const wchar_t* title, Result* result, std::string* error,
+             const std::function<void(int)>& beforePage = {});
   // Closes the printer and takes it away again.
   void Close();
 

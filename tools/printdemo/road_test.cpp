@@ -20,13 +20,7 @@ namespace {
 
 constexpr LONG kWidth = 96, kHeight = 64;  // the application's page, as drawn
 
-HostPageItem Fill(LONG l, LONG t, LONG r, LONG b, COLORREF c) {
-  HostPageItem item = {};
-  item.kind = kHostFill;
-  item.rect = {l, t, r, b};
-  item.color = c;
-  return item;
-}
+using printroad::Fill;
 
 const std::vector<HostPageItem> kItems = {
     Fill(4, 2, 50, 30, RGB(200, 30, 60)),  Fill(30, 20, 90, 40, RGB(0, 120, 255)),

@@ -10,14 +10,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-HostPageItem Fill(LONG l, LONG t, LONG r, LONG b, COLORREF color) {
-  HostPageItem item = {};
-  item.kind = kHostFill;
-  item.rect = {l, t, r, b};
-  item.color = color;
-  return item;
-}
-
 // A straight line of the given width as one thin fill a row (or a column
 // for steep lines).
 void Line(std::vector<HostPageItem>* items, LONG x0, LONG y0, LONG x1, LONG y1, LONG width, COLORREF color) {
@@ -137,10 +129,13 @@ SURFOBJ* SampleDocument::Photograph(LONG cx, LONG cy) {
   return so;
 }
 
-SampleDocument::SampleDocument(ULONG dpi) {
-  // Sizes below are given at 300 dots per inch.
+SampleDocument::SampleDocument(ULONG dpi, const PageSettings& settings) {
+  // Sizes below are given at 300 dots per inch; the first page's content on
+  // a landscape page is scaled to the page's height.
   const double k = dpi / 300.0;
-  auto S = [k](double v) { return static_cast<LONG>(v * k); };
+  auto A4 = [k](double v) { return static_cast<LONG>(v * k); };
+  double scale = settings.landscape ? k * 2480.0 / 3508.0 : k;
+  auto S = [&scale](double v) { return static_cast<LONG>(v * scale); };
   auto text = [this](std::vector<HostPageItem>* items, const wchar_t* s, LONG x, LONG y, FONTOBJ* font, COLORREF c) {
     texts_.push_back(new std::wstring(s));
     HostPageItem item = {};
@@ -153,7 +148,7 @@ SampleDocument::SampleDocument(ULONG dpi) {
   };
 
   // Page 1: portrait.
-  Page first{DevMode(S(2480), S(3508), dpi, 24, false), {}};
+  Page first{DevMode(A4(2480), A4(3508), dpi, 24, settings.landscape), {}};
   std::vector<HostPageItem>& p = first.items;
   FONTOBJ* title = Font(S(110), FW_BOLD, false, L"Arial");
   FONTOBJ* body = Font(S(42), FW_NORMAL, false, L"Times New Roman");
@@ -206,7 +201,8 @@ SampleDocument::SampleDocument(ULONG dpi) {
   pages_.push_back(first);
 
   // Page 2: landscape, 3508 wide and 2480 high as the application sees it.
-  Page second{DevMode(S(2480), S(3508), dpi, 24, true), {}};
+  scale = k;
+  Page second{DevMode(A4(2480), A4(3508), dpi, 24, true), {}};
   std::vector<HostPageItem>& q = second.items;
   FONTOBJ* big = Font(S(150), FW_BOLD, false, L"Arial");
   text(&q, L"Landscape", S(200), S(330), big, RGB(180, 30, 60));
@@ -232,6 +228,8 @@ SampleDocument::SampleDocument(ULONG dpi) {
   q.push_back(Fill(S(3398), S(100), S(3408), S(2380), ink));
   text(&q, L"up", S(370), S(2000), body, ink);
   pages_.push_back(second);
+  if (settings.monochrome)
+    for (Page& page : pages_) page.devmode.dmPublic.dmColor = DMCOLOR_MONOCHROME;
 }
 
 SampleDocument::~SampleDocument() {

@@ -9,10 +9,18 @@
 
 namespace printroad {
 
+// Settings an application takes from the printing preferences for every
+// page: landscape lays the first page out across (its content scaled to the
+// page's height), monochrome asks the driver for black ink alone.
+struct PageSettings {
+  bool landscape = false;
+  bool monochrome = false;
+};
+
 class SampleDocument {
  public:
-  // dpi 300 or 600.
-  explicit SampleDocument(ULONG dpi);
+  // Drawn at dpi dots an inch (300 or 600 on a PC, 100 on the test machine).
+  explicit SampleDocument(ULONG dpi, const PageSettings& settings = {});
   ~SampleDocument();
   SampleDocument(const SampleDocument&) = delete;
   SampleDocument& operator=(const SampleDocument&) = delete;

@@ -407,6 +407,10 @@ void Settle(DWORD ms) {
 }  // namespace
 
 bool CaptureWindow(HWND window, const char* name) {
+  return CaptureWindowToFile(window, ScreensFolder() + "\\" + name + ".bmp");
+}
+
+bool CaptureWindowToFile(HWND window, const std::string& path) {
   if (!IsWindow(window)) return false;
   // One way for every window, own or not: on top, then from the screen.
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
@@ -438,7 +442,6 @@ bool CaptureWindow(HWND window, const char* name) {
     file.bfType = 0x4D42;
     file.bfOffBits = sizeof file + sizeof info.bmiHeader;
     file.bfSize = file.bfOffBits + stride * height;
-    std::string path = ScreensFolder() + "\\" + name + ".bmp";
     if (FILE* out = fopen(path.c_str(), "wb")) {
       written = fwrite(&file, sizeof file, 1, out) == 1 && fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
                 fwrite(bits, stride * height, 1, out) == 1;

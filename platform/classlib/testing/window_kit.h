@@ -138,6 +138,8 @@ class HelpCatcher : public ThreadWindow {
 // The window, on top, from the screen into build/screens/<test program>/<name>.bmp.
 // Tests that capture take the "screen" lock.
 bool CaptureWindow(HWND window, const char* name);
+// The same into a BMP file of the given path.
+bool CaptureWindowToFile(HWND window, const std::string& path);
 std::string ScreensFolder();
 
 }  // namespace wkit
