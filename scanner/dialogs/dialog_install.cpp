@@ -2,6 +2,7 @@
 // file adds its own entries here.
 #include "scanner/dialogs/dialog_install.h"
 
+#include "scanner/dialogs/enhancement.h"
 #include "scanner/dialogs/scanner_info.h"
 #include "scanner/window/about_help.h"
 #include "scanner/window/dialog_links.h"
@@ -14,5 +15,6 @@ void Dlg_InstallLinks() {
   links.UI_ShowAbout = UI_ShowAbout;
   links.UI_OpenWebLink = UI_OpenWebLink;
   links.UI_HideHelpTip = UI_HideHelpTip;
+  links.Dlg_Enhancement = Dlg_Enhancement;
   InstallDialogLinks(links);
 }
