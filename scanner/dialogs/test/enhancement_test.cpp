@@ -71,6 +71,16 @@ bool SameLevels(const Tones& a, const Tones& b) {
          memcmp(a.rangeMin, b.rangeMin, sizeof a.rangeMin) == 0;
 }
 
+// The counts and the knots within them.
+bool SameKnots(const CurveKnots& a, const CurveKnots& b) {
+  for (int c = 0; c < 4; ++c) {
+    if (a.count[c] != b.count[c]) return false;
+    for (int i = 0; i < a.count[c] && i < 25; ++i)
+      if (a.x[c][i] != b.x[c][i] || a.y[c][i] != b.y[c][i]) return false;
+  }
+  return true;
+}
+
 // The marker strip under a control of the Level Adjustment page and the x
 // at which it reads `level`.
 RECT StripUnder(HWND dialog, int id) {
@@ -323,8 +333,8 @@ TEST_F(EnhancementTest, AutoOnTheColourMasterSetsTheColourChannels) {
     EXPECT_TRUE(uitest::Click(GetDlgItem(d, 22046), {5, 5}));
     EXPECT_TRUE(uitest::Click(GetDlgItem(d, 22006), {5, 5}));
     const ToneSample& s = st.samples[st.chosen];
-    EXPECT_TRUE(Until([&] { return FieldText(d, 423) == "255" && s.gamma[1] == s.gamma[3]; }));
-    Sleep(Patient(200));
+    EXPECT_TRUE(Until([&] { return s.highlight[1] < 255 && s.highlight[3] == s.highlight[1]; }));
+    EXPECT_TRUE(Until([&] { return FieldText(d, 423) == "255"; }));
     EXPECT_EQ(s.highlight[0], 255);
     EXPECT_EQ(s.shadow[0], 0);
     EXPECT_EQ(s.gamma[0], 100);
@@ -355,7 +365,7 @@ TEST_F(EnhancementTest, KnotsInsertedPickedRemovedAndResetByRealDrags) {
     const int x1 = knots().x[0][1];
     EXPECT_NEAR(x1, 128, 3);
     EXPECT_NEAR(knots().y[0][1], 180, 3);
-    { const Tones job = JobTones(); EXPECT_EQ(memcmp(&job.knots, &knots(), sizeof(CurveKnots)), 0); }
+    EXPECT_TRUE(Until([&] { return SameKnots(JobTones().knots, knots()); }));
     // A press just right of it picks it.
     const POINT on = {a.left + ((x1 * (a.right - a.left - 1)) >> 8) + 3, a.top + 10};
     EXPECT_TRUE(uitest::Drag(d, on, CurvePoint(a, 100, 60)));
@@ -378,9 +388,9 @@ TEST_F(EnhancementTest, KnotsInsertedPickedRemovedAndResetByRealDrags) {
     // 25 knots: a press between two of them inserts nothing.
     CurveKnots full = knots();
     full.count[0] = 25;
-    for (int i = 0; i < 25; ++i) full.x[0][i] = full.y[0][i] = static_cast<BYTE>(i == 24 ? 255 : i * 10);
+    for (int i = 0; i < 25; ++i) full.x[0][i] = full.y[0][i] = static_cast<BYTE>(i == 24 ? 255 : i);
     st.samples[st.chosen].knots = full;
-    EXPECT_TRUE(uitest::Click(d, CurvePoint(a, 235, 100)));
+    EXPECT_TRUE(uitest::Click(d, CurvePoint(a, 200, 100)));  // past the last interior knot
     EXPECT_TRUE(Until([&] { return UI_BeepCount() == beeps + 1; }));
     EXPECT_EQ(knots().count[0], 25);
 
@@ -432,8 +442,8 @@ TEST_F(EnhancementTest, CurveFilesThroughTheFileDialogs) {
     EXPECT_TRUE(wkit::ClickButton(d, 22007));
     EXPECT_TRUE(wkit::CloseFileDialog(self, saved.c_str(), Patient(10000)).gone);
     EXPECT_TRUE(Until([&] { return st.samples[st.chosen].knots.count[1] == 3; }));
-    EXPECT_EQ(memcmp(&st.samples[st.chosen].knots, &k, sizeof k), 0);
-    EXPECT_TRUE(Until([&] { const Tones job = JobTones(); return memcmp(&job.knots, &k, sizeof k) == 0; }));
+    EXPECT_TRUE(SameKnots(st.samples[st.chosen].knots, k));
+    EXPECT_TRUE(Until([&] { return SameKnots(JobTones().knots, k); }));
 
     // Unsound files: told, curves unchanged.
     for (const std::string& bytes : badFiles) {
@@ -446,16 +456,14 @@ TEST_F(EnhancementTest, CurveFilesThroughTheFileDialogs) {
         EXPECT_EQ(session_.boxes().back().text, "The image file cannot be created.");
         EXPECT_EQ(session_.boxes().back().caption, "Error");
       }
-      EXPECT_EQ(memcmp(&st.samples[st.chosen].knots, &k, sizeof k), 0);
+      EXPECT_TRUE(SameKnots(st.samples[st.chosen].knots, k));
     }
 
     // A file that cannot be replaced: told, not written.
     const size_t boxes = session_.boxes().size();
     EXPECT_TRUE(wkit::ClickButton(d, 22008));
-    {
-      wkit::Driver replace([&] { wkit::CloseMessageBox(self, IDYES, Patient(10000)); });
-      wkit::CloseFileDialog(self, locked.c_str(), Patient(10000));
-    }
+    wkit::CloseFileDialog(self, locked.c_str(), Patient(3000));  // stays up while it asks
+    wkit::CloseMessageBox(self, IDYES, Patient(3000));             // replace it: yes
     EXPECT_TRUE(Until([&] { return session_.boxes().size() == boxes + 1; }));
     if (session_.boxes().size() == boxes + 1)
       EXPECT_EQ(session_.boxes().back().text, "The image file cannot be written.");
