@@ -120,8 +120,8 @@ TEST_F(TwainScanTest, GreyLineArtPaletteAndDefaultTones) {
   Result bw = Scan(Request(Transfer::kNative, TWPT_BW, 100));
   ASSERT_TRUE(bw.ok) << bw.error;
   ASSERT_EQ(bw.images[0].Bits(), 1);
-  // The white patch and the wedge's black first step come out apart.
-  EXPECT_NE(bw.images[0].Pixel(50, 50).rgbRed, bw.images[0].Pixel(25, 150).rgbRed);
+  EXPECT_EQ(bw.images[0].Pixel(50, 50).rgbRed, 255);  // the white patch
+  EXPECT_EQ(bw.images[0].Pixel(25, 150).rgbRed, 0);   // the wedge's black first step
 
   ScanRequest wide = Request(Transfer::kMemory, TWPT_PALETTE, 50);
   wide.frameGiven = true;
