@@ -39,7 +39,7 @@ scan() {  # output file, transfer, then twainscan's options
   end=$(date +%s.%N)
   local image chart
   image=$(grep -m1 '^image 1:' <<<"$text" | sed -E 's/^image 1: ([0-9]+ x [0-9]+), ([0-9]+ bits).*/\1, \2/' || true)
-  chart=$(grep -m1 '^chart:' <<<"$text" || echo "chart: not compared (line art)")
+  chart=$(grep -m1 '^chart:' <<<"$text" || echo "chart: not compared")
   if [[ $rc -ne 0 || -z $image ]]; then
     echo "scan $file: FAILED ($xfer): $(grep -v '^image' <<<"$text" | tr '\n' ' ')"
     return 0
@@ -48,6 +48,6 @@ scan() {  # output file, transfer, then twainscan's options
 }
 scan scan-native.bmp native --pixel rgb --res 100 --frame 0,0,8,3 --check-chart
 scan scan-memory.bmp memory --pixel gray --res 150 --check-chart
-scan scan-file.bmp file --pixel bw --res 200
+scan scan-file.bmp file --pixel bw --res 200 --check-chart
 rm -f "$out"/scan-*.bmp.*.bmp  # the file transfer's own copy
 echo "Scans: $out/scan-*.bmp"

@@ -10,7 +10,10 @@ namespace {
 
 namespace chart = simdevice::chart;
 
-// Channel values of a pixel: three for RGB, one for grey.
+// The level a line-art scan is cut at when the brightness is left alone.
+constexpr int kLineArtThreshold = 128;
+
+// Channel values of a pixel: three for RGB, one for grey and line art.
 struct Samples {
   int count;
   int v[3];
@@ -20,7 +23,7 @@ struct Samples {
 // else it knows in *why, at a wrong pixel.
 using Compare = std::function<bool(const Samples& want, const Samples& got, std::string* why)>;
 std::string Walk(const ScannedImage& image, const TW_IMAGELAYOUT& layout, int page, const Compare& compare) {
-  if (image.pixelType != TWPT_RGB && image.pixelType != TWPT_GRAY) {
+  if (image.pixelType != TWPT_RGB && image.pixelType != TWPT_GRAY && image.pixelType != TWPT_BW) {
     return std::string("not checked for ") + PixelTypeName(image.pixelType);
   }
   const int base = chart::kUnitsPerInch;
@@ -28,15 +31,18 @@ std::string Walk(const ScannedImage& image, const TW_IMAGELAYOUT& layout, int pa
   const int top = static_cast<int>(FromFix32(layout.Frame.Top) * base + 0.5);
   const int xres = static_cast<int>(image.xDpi + 0.5), yres = static_cast<int>(image.yDpi + 0.5);
   if (xres <= 0 || yres <= 0) return "no resolution";
-  const bool grey = image.pixelType == TWPT_GRAY;
   for (int y = 0; y < image.Height(); ++y) {
     const int cy = chart::SamplePosition(top, y, base, yres);
     for (int x = 0; x < image.Width(); ++x) {
       const int cx = chart::SamplePosition(left, x, base, xres);
       const chart::Rgb c = chart::At(cx, cy, page);
       const RGBQUAD p = image.Pixel(x, y);
-      const Samples want = grey ? Samples{1, {chart::Grey(c, 0)}} : Samples{3, {c.r, c.g, c.b}};
-      const Samples got = grey ? Samples{1, {p.rgbRed}} : Samples{3, {p.rgbRed, p.rgbGreen, p.rgbBlue}};
+      Samples want{3, {c.r, c.g, c.b}}, got{3, {p.rgbRed, p.rgbGreen, p.rgbBlue}};
+      if (image.pixelType == TWPT_GRAY) {
+        want = Samples{1, {chart::Grey(c, 0)}}, got = Samples{1, {p.rgbRed}};
+      } else if (image.pixelType == TWPT_BW) {
+        want = Samples{1, {chart::Grey(c, 0) >= kLineArtThreshold ? 255 : 0}}, got = Samples{1, {p.rgbRed}};
+      }
       std::string why;
       if (!compare(want, got, &why)) {
         char text[200];

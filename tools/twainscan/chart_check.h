@@ -7,8 +7,9 @@
 #include "common/twain/twain_types.h"
 #include "tools/twainscan/scanned_image.h"
 
-// "match", or the first pixel that differs. Only RGB and grey images are
-// compared (line art and palettes depend on the threshold and the table).
+// "match", or the first pixel that differs. RGB and grey images are
+// compared as they are, line art as the chart's grey cut at the default
+// brightness (128: lighter is white); palettes are not compared.
 // `page` 0 is the glass, 1, 2, ... the feeder's sheets.
 std::string CheckChart(const ScannedImage& image, const TW_IMAGELAYOUT& layout, int page);
 

@@ -108,7 +108,7 @@ TEST_F(TwainScanTest, ColourByEveryTransferIsTheChart) {
   }
 }
 
-// Grey matches the chart; line art and the palette show the patches; the
+// Grey and line art match the chart; the palette shows the patches; the
 // source's default tones leave pure colours as they are.
 TEST_F(TwainScanTest, GreyLineArtPaletteAndDefaultTones) {
   Result grey = Scan(Request(Transfer::kMemory, TWPT_GRAY, 100));
@@ -120,8 +120,11 @@ TEST_F(TwainScanTest, GreyLineArtPaletteAndDefaultTones) {
   Result bw = Scan(Request(Transfer::kNative, TWPT_BW, 100));
   ASSERT_TRUE(bw.ok) << bw.error;
   ASSERT_EQ(bw.images[0].Bits(), 1);
-  EXPECT_EQ(bw.images[0].Pixel(50, 50).rgbRed, 255);  // the white patch
-  EXPECT_EQ(bw.images[0].Pixel(25, 150).rgbRed, 0);   // the wedge's black first step
+  EXPECT_EQ(bw.verdicts[0], "match");  // the chart's grey cut at 128
+  // In the frame from 1 to 3 inches: the wedge's fourth step (grey 48) is
+  // black, the colour ramp below it (grey 153) white.
+  EXPECT_EQ(bw.images[0].Pixel(50, 50).rgbRed, 0);
+  EXPECT_EQ(bw.images[0].Pixel(25, 150).rgbRed, 255);
 
   ScanRequest wide = Request(Transfer::kMemory, TWPT_PALETTE, 50);
   wide.frameGiven = true;

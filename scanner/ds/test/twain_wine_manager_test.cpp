@@ -41,6 +41,10 @@ TEST(TwainWineManagerTest, OneNativeImageThroughWinesManager) {
   TwainApp app;
   int images = 0;
   std::string verdict;
+  // The manager stand-in writes its steps to this file; Wine's writes nothing.
+  const std::string trace = scannertest::ProgramFolder() + "\\twain_wine_manager_test.log";
+  DeleteFileA(trace.c_str());
+  SetEnvironmentVariableA("K940_TWAIN_LOG", trace.c_str());
   const bool ok = app.Scan(request, [&](ScannedImage& image) {
     ++images;
     verdict = CheckChart(image, app.layout(), 0);
@@ -51,6 +55,7 @@ TEST(TwainWineManagerTest, OneNativeImageThroughWinesManager) {
   ASSERT_TRUE(ok) << app.error();
   EXPECT_EQ(images, 1);
   EXPECT_EQ(verdict, "match");
+  EXPECT_EQ(GetFileAttributesA(trace.c_str()), INVALID_FILE_ATTRIBUTES) << "the manager stand-in ran";
   EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes()[0];
 }
 
