@@ -58,13 +58,14 @@ std::string ReadWholeFile(const std::string& path) {
   return data;
 }
 
-void WriteWholeFile(const std::string& path, const std::string& data) {
+bool WriteWholeFile(const std::string& path, const std::string& data) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr);
+  bool ok = WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) && written == data.size();
   CloseHandle(file);
+  return ok;
 }
 
 void AppendToFile(const std::string& path, const void* data, size_t size) {
@@ -110,6 +111,15 @@ struct Device::State {
   bool finishJob = false;
   bool finishComplete = false;
   bool wipeFiles = false;
+
+  // Forgets the side effects of the last operation; the device's own state stays.
+  void ClearEffects() {
+    log.clear();
+    jobData.clear();
+    finishJob = false;
+    finishComplete = false;
+    wipeFiles = false;
+  }
 
   void SetDefaults() {
     *this = State();
@@ -492,7 +502,26 @@ class Device::Lock {
   HANDLE mutex_;
 };
 
+// The block every process of a device shares (named after the folder, like
+// the mutex): a counter moved, under the mutex, each time state.txt is written.
+struct Device::Shared {
+  volatile LONG stateChanges;
+};
+
+// The state one Device object saw last, and what state.txt was then.
+struct Device::Cache {
+  std::unique_ptr<State> state;
+  std::string text;
+  WIN32_FILE_ATTRIBUTE_DATA file{};
+  LONG stateChanges = 0;
+};
+
 namespace {
+
+bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DATA& b) {
+  return a.nFileSizeLow == b.nFileSizeLow && a.nFileSizeHigh == b.nFileSizeHigh &&
+         CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
+}
 
 struct Paths {
   std::string state, log, current;
@@ -525,13 +554,26 @@ template <class F>
 auto Device::WithState(F&& f) {
   Lock lock(mutex_);
   Paths paths(folder_);
-  State state;
-  std::string before = ReadWholeFile(paths.state);
-  if (before.empty()) {
-    state.SetDefaults();
-  } else {
-    state.Parse(before);
+  Cache& cache = *cache_;
+  WIN32_FILE_ATTRIBUTE_DATA now{};
+  bool exists = GetFileAttributesExA(paths.state.c_str(), GetFileExInfoStandard, &now) != 0;
+  // The state seen last is still the device's when no Device of any process
+  // wrote the file since and the file is the one written or read then; a
+  // missing file (an emptied folder) is read as the factory state.
+  bool fresh = shared_ && cache.state && exists && cache.stateChanges == shared_->stateChanges &&
+               SameFile(now, cache.file);
+  if (!fresh) {
+    if (!cache.state) cache.state = std::make_unique<State>();
+    cache.text = exists ? ReadWholeFile(paths.state) : std::string();
+    cache.file = now;
+    if (cache.text.empty()) {
+      cache.state->SetDefaults();
+    } else {
+      cache.state->Parse(cache.text);
+    }
   }
+  State& state = *cache.state;
+  state.ClearEffects();
   auto result = f(state);
   if (!state.jobData.empty()) AppendToFile(paths.current, state.jobData.data(), state.jobData.size());
   if (state.finishJob) {
@@ -553,7 +595,16 @@ auto Device::WithState(F&& f) {
   }
   AppendLog(paths.log, state.log);
   std::string after = state.Serialise();
-  if (after != before) WriteWholeFile(paths.state, after);
+  if (after != cache.text) {
+    if (WriteWholeFile(paths.state, after) && shared_) {
+      cache.text = std::move(after);
+      InterlockedIncrement(&shared_->stateChanges);
+      if (!GetFileAttributesExA(paths.state.c_str(), GetFileExInfoStandard, &cache.file)) cache.state.reset();
+    } else {
+      cache.state.reset();  // the file is not what this object holds: read it next time
+    }
+  }
+  if (shared_) cache.stateChanges = shared_->stateChanges;
   return result;
 }
 
@@ -579,9 +630,18 @@ Device::Device(std::string folder) : folder_(std::move(folder)) {
   char name[64];
   std::snprintf(name, sizeof name, "K940SimulatedDevice_%08lx", static_cast<unsigned long>(hash));
   mutex_ = CreateMutexA(nullptr, FALSE, name);
+  std::snprintf(name, sizeof name, "K940SimulatedDeviceShared_%08lx", static_cast<unsigned long>(hash));
+  sharedMapping_ = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Shared), name);
+  if (sharedMapping_) {
+    shared_ = static_cast<Shared*>(MapViewOfFile(sharedMapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
+  }
+  cache_ = std::make_unique<Cache>();
 }
 
 Device::~Device() {
+  cache_.reset();
+  if (shared_) UnmapViewOfFile(shared_);
+  if (sharedMapping_) CloseHandle(sharedMapping_);
   if (mutex_) CloseHandle(mutex_);
 }
 

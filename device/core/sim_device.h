@@ -5,7 +5,13 @@
 // every process that opens the same folder reaches the same device: the
 // channel library inside a spooler, the test that scripts faults and reads
 // the byte log, a settings program. A named mutex derived from the folder
-// serialises them; each operation loads the state, acts and saves it.
+// serialises them; each operation acts on the state and saves it when it
+// changed. A Device keeps the state it saw last and reads state.txt again
+// only when a Device of any process wrote it since (a change counter in a
+// small shared block named after the folder says so), when the file's size
+// or time changed, or when it is gone (an emptied folder: the factory
+// state). The byte log and the job files are opened, appended and closed on
+// every operation, so a cleared log or a deleted job is gone for everyone.
 //
 // Folder contents: state.txt (channels, registers, conditions, faults,
 // pending replies), bytes.log (every byte each side sent, binary records),
@@ -193,8 +199,14 @@ class Device {
   auto WithState(F&& f);
   DWORD WaitForReply(DWORD handle, DWORD count, void* buffer);
 
+  struct Shared;
+  struct Cache;
+
   std::string folder_;
   HANDLE mutex_ = nullptr;
+  HANDLE sharedMapping_ = nullptr;
+  Shared* shared_ = nullptr;  // null when the block could not be made: no state kept
+  std::unique_ptr<Cache> cache_;
 };
 
 // The process's device for the folder the environment names; the channel

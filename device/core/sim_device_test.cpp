@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/testing/wine_version.h"
+
 #include <algorithm>
 #include <string>
 
@@ -271,6 +273,91 @@ TEST_F(DeviceTest, StateAndLogAreSharedThroughTheFolder) {
   deep.SetRegisterValue(0x0010, 0x1234, 2);
   EXPECT_EQ(Device(nested).RegisterValue(0x0010), 0x1234u);
   EXPECT_NE(GetFileAttributesA((nested + "\\state.txt").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// Each Device keeps the state it saw last; another Device of the same
+// process must still see every change, a cleared log, a reset and an
+// emptied folder, and never bring back what was removed.
+TEST_F(DeviceTest, SecondDeviceOfAProcessSeesChangesClearedLogAndEmptiedFolder) {
+  Device other(TestFolder());
+  DWORD print = Open("PRINT");
+  EXPECT_EQ(Write(print, {0x1B, 0x50, 0x4C, 0, 0, 0, 0, 0}), 0u);
+  EXPECT_TRUE(other.locked());
+  other.SetRegisterValue(0x0010, 0x4321, 2);
+  EXPECT_EQ(device_.RegisterValue(0x0010), 0x4321u);
+
+  other.ClearLog();
+  EXPECT_EQ(Write(print, {0x1B, 0x50, 0x55, 0, 0, 0, 0, 0}), 0u);
+  for (Device* d : {&device_, &other}) {
+    std::vector<LogEntry> log = d->ReadLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].bytes[2], 0x55);
+  }
+  other.ClearLog();
+  EXPECT_TRUE(device_.ReadLog().empty());
+
+  // A job, then a reset through the other object: the next job is job 1 again
+  // and holds only its own bytes.
+  DWORD data = Open("PRINTDATA");
+  EXPECT_EQ(Write(data, Block({7, 7})), 0u);
+  EXPECT_EQ(Write(data, {0x1B, 0x50, 0x45, 0, 0, 0, 0, 0}), 0u);
+  ASSERT_EQ(other.Jobs().size(), 1u);
+  other.Reset();
+  EXPECT_FALSE(device_.IsOpen("PRINT"));
+  EXPECT_EQ(device_.JobCount(), 0);
+  EXPECT_TRUE(device_.ReadLog().empty());
+  data = Open("PRINTDATA");
+  EXPECT_EQ(Write(data, Block({1})), 0u);
+  EXPECT_EQ(Write(data, {0x1B, 0x50, 0x45, 0, 0, 0, 0, 0}), 0u);
+  std::vector<ReceivedJob> jobs = other.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].bytes, Bytes{1});
+  EXPECT_EQ(other.ReadLog().size(), 3u);
+
+  // The folder emptied by hand: both objects see the factory device.
+  other.SetRegisterValue(0x0010, 0x1111, 2);
+  EXPECT_EQ(device_.RegisterValue(0x0010), 0x1111u);
+  for (const char* name : {"\\state.txt", "\\bytes.log", "\\job-0001.bin"}) {
+    EXPECT_TRUE(DeleteFileA((TestFolder() + name).c_str())) << name;
+  }
+  EXPECT_EQ(device_.RegisterValue(0x0010), 0x0940u);
+  EXPECT_FALSE(other.IsOpen("PRINTDATA"));
+  EXPECT_EQ(other.JobCount(), 0);
+  EXPECT_TRUE(device_.ReadLog().empty());
+}
+
+// A process keeps the state it saw last; another process that changes the
+// device must still be seen: its job, its log entries, the state it left,
+// and the next job's file must not collide with its.
+TEST_F(DeviceTest, TwoProcessesSeeOneDevice) {
+  device_.SetRegisterValue(0x0010, 0xCAFE, 2);
+  DWORD data = Open("PRINTDATA");
+  ASSERT_EQ(device_.CloseChannel(data), 0u);
+  DWORD exitCode = 1;
+  ASSERT_TRUE(RunProgram("\"" + ProgramFolder() + "device_probe.exe\" \"" + TestFolder() + "\"", 60000, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+
+  std::vector<ReceivedJob> jobs = device_.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_TRUE(jobs[0].complete);
+  EXPECT_EQ(jobs[0].bytes, (Bytes{0xFE, 0xCA, 0x00, 0x00}));
+  EXPECT_FALSE(device_.IsOpen("PRINTDATA"));
+  size_t probeEntries = device_.ReadLog().size();
+  EXPECT_GE(probeEntries, 6u);  // our open and close, the probe's open, three writes, close
+
+  // Our own job after it: a file of its own, the log in order.
+  data = Open("PRINTDATA");
+  EXPECT_EQ(Write(data, {0x1B, 0x50, 0x42, 0, 0, 0, 0, 0}), 0u);
+  EXPECT_EQ(Write(data, Block({1, 2, 3})), 0u);
+  EXPECT_EQ(Write(data, {0x1B, 0x50, 0x45, 0, 0, 0, 0, 0}), 0u);
+  jobs = device_.Jobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].bytes, (Bytes{0xFE, 0xCA, 0x00, 0x00}));
+  EXPECT_EQ(jobs[1].bytes, (Bytes{1, 2, 3}));
+  std::vector<LogEntry> log = device_.ReadLog();
+  ASSERT_EQ(log.size(), probeEntries + 4);
+  EXPECT_EQ(log.back().kind, LogKind::HostWrite);
+  EXPECT_EQ(log.back().bytes[2], 0x45);
 }
 
 }  // namespace

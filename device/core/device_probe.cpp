@@ -1,0 +1,22 @@
+// Another process of the device tests: reads a register of the device in the
+// folder it is given and sends one print job whose data is that value.
+//   device_probe.exe <device folder>
+#include <windows.h>
+
+#include "device/core/sim_device.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  simdevice::Device device(argv[1]);
+  uint32_t value = device.RegisterValue(0x0010);
+  DWORD handle = 0;
+  if (device.OpenChannel("USB", "PRINTDATA", "K940", &handle) != 0) return 3;
+  const BYTE begin[8] = {0x1B, 0x50, 0x42, 0, 0, 0, 0, 0};
+  BYTE block[12] = {0x1B, 0x70, 0x77, 4, 0, 0, 0, 0};
+  for (int i = 0; i < 4; ++i) block[8 + i] = static_cast<BYTE>(value >> (8 * i));
+  const BYTE end[8] = {0x1B, 0x50, 0x45, 0, 0, 0, 0, 0};
+  DWORD failed = device.WriteChannel(handle, sizeof begin, begin) | device.WriteChannel(handle, sizeof block, block) |
+                 device.WriteChannel(handle, sizeof end, end);
+  device.CloseChannel(handle);
+  return failed ? 4 : 0;
+}
