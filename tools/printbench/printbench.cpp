@@ -18,6 +18,7 @@
 
 #include "common/devchannel/qzvjmdm_api.h"
 #include "tools/printbench/count_device.h"
+#include "tools/printbench/imaging_stage.h"
 #include "tools/printdemo/print_road.h"
 #include "tools/printdemo/sample_document.h"
 
@@ -108,21 +109,35 @@ void Report(const char* key, const char* label, size_t bytes, const Stage& stage
 
 // Raw data straight to the printer: the spooler, the language monitor and
 // the USB port monitor cut it into 256-byte pieces for the channel library.
-bool WriteRaw(const std::string& printer, size_t bytes) {
+// The times of a raw job's steps: the document's start, its first write and
+// its end (the job's fixed pauses, whatever its size).
+struct RawTimes {
+  double start = 0, firstWrite = 0, end = 0;
+};
+
+bool WriteRaw(const std::string& printer, size_t bytes, RawTimes* times = nullptr) {
   std::wstring name(printer.begin(), printer.end());
   HANDLE h = nullptr;
   if (!OpenPrinterW(name.data(), &h, nullptr)) return false;
   DOC_INFO_1W doc = {const_cast<LPWSTR>(L"printbench raw"), nullptr, const_cast<LPWSTR>(L"RAW")};
+  RawTimes spent;
+  auto step = std::chrono::steady_clock::now();
   bool ok = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc)) != 0;
+  spent.start = Seconds(step);
   std::vector<char> block(65536, 0x55);
   for (size_t done = 0; ok && done < bytes;) {
     const DWORD n = static_cast<DWORD>(std::min(block.size(), bytes - done));
     DWORD written = 0;
+    step = std::chrono::steady_clock::now();
     ok = WritePrinter(h, block.data(), n, &written) && written == n;
+    if (done == 0) spent.firstWrite = Seconds(step);
     done += n;
   }
+  step = std::chrono::steady_clock::now();
   ok = EndDocPrinter(h) && ok;
+  spent.end = Seconds(step);
   ClosePrinter(h);
+  if (times) *times = spent;
   return ok;
 }
 
@@ -227,6 +242,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "printbench: raw data to the printer failed\n");
         status = 1;
       }
+
+      // The job's fixed pauses: a raw job of one piece, step by step.
+      std::vector<double> starts, firsts, ends;
+      for (int i = 0; i < options.runs; ++i) {
+        RawTimes times;
+        if (!WriteRaw(road.PrinterName(), 256, &times)) {
+          std::fprintf(stderr, "printbench: a raw job of one piece failed\n");
+          status = 1;
+          break;
+        }
+        starts.push_back(times.start);
+        firsts.push_back(times.firstWrite);
+        ends.push_back(times.end);
+      }
+      if (!starts.empty() && status == 0) {
+        std::printf("  %-34s %9.3f s start, %.3f s first write, %.3f s end\n", "job of one piece", Median(starts),
+                    Median(firsts), Median(ends));
+        std::printf("RESULT stage=job_fixed runs=%d start_seconds=%.6f first_write_seconds=%.6f end_seconds=%.6f\n",
+                    options.runs, Median(starts), Median(firsts), Median(ends));
+      }
     }
 
     const size_t pieces = options.counting ? traffic.dataBlocks : (printBytes + 255) / 256;
@@ -256,5 +291,17 @@ int main(int argc, char** argv) {
   }
   road.Close();
   if (ownFolder) printroad::RemoveFolder(folder);
+
+  // The imaging library stand-in alone, on a page of the same size.
+  ImagingStage imaging;
+  Stage alone;
+  if (!imaging.Load(bin, gdi->ulHorzRes, gdi->ulVertRes, &error) ||
+      !Measure(options.runs, imaging.ImageBytes(), [&] { return imaging.Page(options.dpi == 600 ? 600 : 300, &error); },
+               &alone)) {
+    std::fprintf(stderr, "printbench: %s\n", error.c_str());
+    return 1;
+  }
+  Report("imaging", "imaging library stand-in alone", imaging.ImageBytes(), alone, options.runs);
+  std::printf("RESULT stage=imaging_output print_bytes=%zu\n", imaging.PrintBytes());
   return status;
 }
