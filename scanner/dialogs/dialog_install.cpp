@@ -3,7 +3,11 @@
 #include "scanner/dialogs/dialog_install.h"
 
 #include "scanner/dialogs/enhancement.h"
+#include "scanner/dialogs/gamma_prefs.h"
+#include "scanner/dialogs/preview_rotate.h"
+#include "scanner/dialogs/scale.h"
 #include "scanner/dialogs/scanner_info.h"
+#include "scanner/dialogs/small_dialogs.h"
 #include "scanner/window/about_help.h"
 #include "scanner/window/dialog_links.h"
 #include "scanner/window/job_files.h"
@@ -16,5 +20,13 @@ void Dlg_InstallLinks() {
   links.UI_OpenWebLink = UI_OpenWebLink;
   links.UI_HideHelpTip = UI_HideHelpTip;
   links.Dlg_Enhancement = Dlg_Enhancement;
+  links.Dlg_MonitorGamma = Dlg_MonitorGamma;
+  links.Dlg_Preferences = Dlg_Preferences;
+  links.Dlg_CustomPreview = Dlg_CustomPreview;
+  links.Dlg_CustomDpi = Dlg_CustomDpi;
+  links.Dlg_Scale = Dlg_Scale;
+  links.Dlg_RotateFlip = Dlg_RotateFlip;
+  links.Dlg_CustomUnit = Dlg_CustomUnit;
+  links.Dlg_Histogram = Dlg_Histogram;
   InstallDialogLinks(links);
 }

@@ -236,12 +236,34 @@ def write_window_pictures():
     icon_file(os.path.join(HERE, "drag_cursor.cur"), cross, hotspot=(15, 15))
 
 
+def write_dialog_pictures():
+    """The Monitor Gamma dialog's pattern tiles (16 x 32, a one-pixel
+    checkerboard of black and full red, green, blue or white) and the
+    Rotation & Flip dialog's stand-in for a missing preview: an "L" that
+    shows each of the eight orientations apart."""
+    for name, colour in (("gamma_red", (255, 0, 0)), ("gamma_green", (0, 255, 0)),
+                         ("gamma_blue", (0, 0, 255)), ("gamma_grey", (255, 255, 255))):
+        rows = [[(x + y) % 2 for x in range(16)] for y in range(32)]
+        write_bmp4(os.path.join(HERE, name + ".bmp"), rows, [(0, 0, 0), colour])
+    w, h = 48, 40
+    white, ink = (255, 255, 255), (0, 0, 160)
+    rows = [[white] * w for _ in range(h)]
+    for y in range(6, 34):
+        for x in range(10, 18):
+            rows[y][x] = ink
+    for y in range(26, 34):
+        for x in range(10, 34):
+            rows[y][x] = ink
+    write_bmp24(os.path.join(HERE, "no_preview.bmp"), rows)
+
+
 def main():
     os.makedirs(HERE, exist_ok=True)
     write_bmp24(os.path.join(HERE, "tab_levels.bmp"), levels_picture())
     write_bmp24(os.path.join(HERE, "tab_tonal_map.bmp"), tonal_map_picture())
     write_bmp1(os.path.join(HERE, "grey_pattern.bmp"), grey_pattern())
     write_window_pictures()
+    write_dialog_pictures()
 
 
 if __name__ == "__main__":
