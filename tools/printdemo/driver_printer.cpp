@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backend/cvvjcc32/test/install_file.h"
+#include "common/inkcart/inkcart_client.h"
 #include "platform/spooler/testing/spooler_testing.h"
 #include "setup/common/uninstall_entry.h"
 #include "tools/printdemo/demo_files.h"
@@ -17,6 +18,7 @@ namespace {
 // The port the printer is added on; the driver moves a USB printer to its
 // language monitor's port.
 constexpr wchar_t kAddedOnPort[] = L"USB001";
+constexpr wchar_t kLanguageMonitor[] = L"Corvane K940 Language Monitor";
 
 // The driver's settings file and the string library it names, in the driver
 // folder's 3\ as the setup puts them (without them the library refuses to
@@ -173,7 +175,7 @@ struct DriverPrinterSetUp::Held {
   DefaultPrinterKept keptDefault;
 };
 
-DriverPrinterSetUp::DriverPrinterSetUp(const char* configFile) {
+DriverPrinterSetUp::DriverPrinterSetUp(const char* configFile, bool withLanguageMonitor) {
   using namespace spooler_testing;
   held_ = std::make_unique<Held>();
   if (!held_->entry.there()) {
@@ -185,6 +187,7 @@ DriverPrinterSetUp::DriverPrinterSetUp(const char* configFile) {
   printer.name = UniqueName(L"Corvane K940 driver set-up");
   printer.driver = UniqueName(L"Corvane K940 driver UI");
   printer.port = kAddedOnPort;
+  if (withLanguageMonitor) printer.languageMonitor = kLanguageMonitor;
   const std::string config = ProgramFolder() + configFile;
   printer.files.configFile.assign(config.begin(), config.end());
   if (!CreatePrinter(printer)) {
@@ -215,6 +218,19 @@ bool DriverPrinterSetUp::PrintAtOnce() {
   }
   ClosePrinter(printer);
   return ok;
+}
+
+bool DriverPrinterSetUp::ReadInkOnce() {
+  if (name_.empty()) return false;
+  const std::string name(name_.begin(), name_.end());
+  _INKINFO info = {};
+  _ALIGNINFO alignment = {};
+  // Reading the cartridges takes the slots from the device; writing the
+  // alignment back stores them with the printer, which is what the cached
+  // read looks for.
+  if (!INKCART_SetDefaultDevice(name.c_str()) || !INKCART_GetInkInfo(&info) || info.nCartridges <= 0) return false;
+  if (!INKCART_GetAlignmentInfo(&alignment) || !INKCART_SetAlignmentInfo(&alignment)) return false;
+  return INKCART_GetCachedInkInfo(&info) != 0;
 }
 
 std::vector<BYTE> DriverPrinterSetUp::DefaultDevMode() const { return DefaultDevModeOf(name_); }

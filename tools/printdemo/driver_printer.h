@@ -31,7 +31,10 @@ class DriverPrinterSetUp {
   // tests' build of the library by default; the library as shipped
   // ("TsyUiNT.dll", beside the properties program it starts) for the
   // printing preferences.
-  explicit DriverPrinterSetUp(const char* configFile = "uitest\\TsyUiNT.dll");
+  // withLanguageMonitor: the driver record names the language monitor
+  // CVTSYMON (installed already), as the setup installs the driver, so the
+  // ink library reaches the device through it.
+  explicit DriverPrinterSetUp(const char* configFile = "uitest\\TsyUiNT.dll", bool withLanguageMonitor = false);
   ~DriverPrinterSetUp();
   DriverPrinterSetUp(const DriverPrinterSetUp&) = delete;
   DriverPrinterSetUp& operator=(const DriverPrinterSetUp&) = delete;
@@ -43,6 +46,11 @@ class DriverPrinterSetUp {
   // "Print at once", as a user may choose: the printer's jobs are no longer
   // queued, so the driver asks the graphics driver for back-end banding.
   bool PrintAtOnce();
+  // The cartridges read once from the device, as the printer's Control
+  // pages read them: the slots and alignment stored with the printer, so the
+  // start of a document finds cached ink information and no pending change.
+  // False when the device does not answer.
+  bool ReadInkOnce();
   // The driver's default device mode for the printer (DocumentProperties);
   // empty when there is none.
   std::vector<BYTE> DefaultDevMode() const;

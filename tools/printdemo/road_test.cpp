@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "backend/cvvjcc32/test/install_file.h"
+#include "common/inkcart/inkcart_client.h"
 #include "device/printstream/print_stream_decoder.h"
 #include "tools/printdemo/driver_printer.h"
 #include "platform/spooler/testing/spooler_testing.h"
@@ -190,6 +191,50 @@ TEST(PrintRoad, TheDriverMakesTheDocumentsDeviceModesAndTheGraphicsDriverFollows
     EXPECT_GE(std::min(gdi.ulHorzSize, gdi.ulVertSize), 190ul);
   }
   HostUnloadDriver(driver);
+}
+
+// The cartridges read once when the driver's printer is set up: the start of
+// a document then finds cached ink information, no changed cartridge and no
+// low ink, so it starts at once (no Control pages, no box) on the driver's
+// own printer, printing at once with the driver's device mode.
+TEST(PrintRoad, InkReadOnceAtSetUpLetsTheDriversPrinterStartADocument) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string folder = std::string(temp) + "printroad_ink_" + std::to_string(GetCurrentProcessId());
+  printroad::Road road;  // the device, its language monitor and its port
+  std::string error;
+  ASSERT_TRUE(road.Open(folder, 0, &error)) << error;
+  HostDriver* driver = LoadGraphicsDriver();
+  ASSERT_NE(driver, nullptr);
+  {
+    printroad::DriverPrinterSetUp printer("uitest\\TsyUiNT.dll", true);
+    ASSERT_TRUE(printer.ok()) << printer.error();
+    ASSERT_TRUE(printer.PrintAtOnce());
+    ASSERT_TRUE(printer.ReadInkOnce());
+
+    _INKINFO cached = {}, fresh = {};
+    ASSERT_TRUE(INKCART_GetCachedInkInfo(&cached));
+    ASSERT_TRUE(INKCART_GetInkInfo(&fresh));
+    ASSERT_GT(fresh.nCartridges, 0);
+    for (int s = 0; s < fresh.nCartridges && s < kInkSlotCount; ++s) {
+      EXPECT_FALSE(fresh.aCart[s].bChanged) << "slot " << s;
+      for (int c = 0; c < fresh.aCart[s].nColors && c < 3; ++c)
+        EXPECT_FALSE(INKCART_IsInkLow(fresh.aCart[s].aColor[c].eColor)) << "slot " << s << " colour " << c;
+    }
+
+    const std::vector<BYTE> dm = printer.DevMode(DMPAPER_A4, DMRES_DRAFT, DMORIENT_PORTRAIT);
+    ASSERT_FALSE(dm.empty());
+    HDC dc = HostCreatePrinterDC(driver, printer.name().c_str(), reinterpret_cast<const DEVMODEW*>(dm.data()));
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(HostDCEscape(dc, 0x44000001, 0, nullptr, 0, nullptr), 1);  // back-end banding
+    EXPECT_NE(HostDCStartDoc(dc, L"ink read once"), 0u);
+    HostDCEndDoc(dc, TRUE);
+    HostDeleteDC(dc);
+    spooler_testing::ShutdownSpooler();
+  }
+  HostUnloadDriver(driver);
+  road.Close();
+  printroad::RemoveFolder(folder);
 }
 
 // The printer's device context tells the driver's user-interface library
