@@ -246,11 +246,19 @@ std::vector<BYTE> DriverPrinterSetUp::DevMode(short paper, short quality, short 
   // quality, so the driver reads both as one choice.
   dm->dmFields &= ~static_cast<DWORD>(DM_PAPERLENGTH | DM_PAPERWIDTH | DM_FORMNAME);
   dm->dmFields |= DM_PAPERSIZE | DM_PRINTQUALITY | DM_YRESOLUTION | DM_ORIENTATION;
+  return Merged(dm);
+}
+
+std::vector<BYTE> DriverPrinterSetUp::Merged(const DEVMODEW* chosen) const {
   HANDLE printer = nullptr;
-  if (!OpenPrinterW(const_cast<LPWSTR>(name_.c_str()), &printer, nullptr)) return {};
-  std::vector<BYTE> merged(bytes.size());
-  const LONG answer = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(name_.c_str()),
-                                          reinterpret_cast<DEVMODEW*>(merged.data()), dm, DM_IN_BUFFER | DM_OUT_BUFFER);
+  if (name_.empty() || !OpenPrinterW(const_cast<LPWSTR>(name_.c_str()), &printer, nullptr)) return {};
+  const LONG size = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(name_.c_str()), nullptr, nullptr, 0);
+  std::vector<BYTE> merged(size > 0 ? static_cast<size_t>(size) : 0);
+  const LONG answer =
+      merged.empty() ? -1
+                     : DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(name_.c_str()),
+                                           reinterpret_cast<DEVMODEW*>(merged.data()), const_cast<DEVMODEW*>(chosen),
+                                           DM_IN_BUFFER | DM_OUT_BUFFER);
   ClosePrinter(printer);
   if (answer != IDOK) merged.clear();
   return merged;

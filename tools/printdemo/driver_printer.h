@@ -58,6 +58,9 @@ class DriverPrinterSetUp {
   // resolution) and an orientation, merged into the default one by
   // DocumentProperties; empty when the driver refuses.
   std::vector<BYTE> DevMode(short paper, short quality, short orientation) const;
+  // A device mode (one the driver made, perhaps for another printer) merged
+  // into the printer's default one by the driver; empty when it refuses.
+  std::vector<BYTE> Merged(const DEVMODEW* chosen) const;
 
  private:
   struct Held;

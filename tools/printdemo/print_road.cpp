@@ -11,6 +11,7 @@
 #include "common/devstatus.h"
 #include "platform/spooler/testing/spooler_testing.h"
 #include "tools/printdemo/demo_files.h"
+#include "tools/printdemo/driver_printer.h"
 
 namespace printroad {
 
@@ -82,10 +83,10 @@ EXTDEVMODEW DevMode(ULONG width, ULONG height, ULONG dpi, ULONG bpp, bool landsc
   return dm;
 }
 
+Road::Road() = default;
 Road::~Road() { Close(); }
 
-bool Road::Open(const std::string& deviceFolder, DWORD bandSize, std::string* error, bool checkDevice,
-                bool keepDevice) {
+bool Road::PrepareDevice(const std::string& deviceFolder, std::string* error, bool checkDevice, bool keepDevice) {
   using namespace spooler_testing;
   checkDevice_ = checkDevice;
   CreateDirectoryA(deviceFolder.c_str(), nullptr);
@@ -111,6 +112,14 @@ bool Road::Open(const std::string& deviceFolder, DWORD bandSize, std::string* er
   // meanwhile: an equal file is kept, a new one replaces the old by a rename.
   for (const char* name : {"qzvjicur.dll", "qzvjclr.dll"})
     if (!InstallFileIfDifferent(bin + name, imaging + name)) return *error = std::string("cannot install ") + name, false;
+  return true;
+}
+
+bool Road::Open(const std::string& deviceFolder, DWORD bandSize, std::string* error, bool checkDevice,
+                bool keepDevice) {
+  using namespace spooler_testing;
+  if (!PrepareDevice(deviceFolder, error, checkDevice, keepDevice)) return false;
+  const std::string bin = ProgramFolder();
 
   // The printer: the back end is found beside the graphics driver's folder.
   TestPrinter printer;
@@ -196,13 +205,61 @@ bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* r
   return true;
 }
 
+bool Road::OpenOnDriversPrinter(const std::string& deviceFolder, std::string* error, bool keepDevice) {
+  if (!PrepareDevice(deviceFolder, error, true, keepDevice)) return false;
+  driverPrinter_ = std::make_unique<DriverPrinterSetUp>("uitest\\TsyUiNT.dll", true);
+  if (!driverPrinter_->ok()) return *error = driverPrinter_->error(), false;
+  printerName_ = driverPrinter_->name();
+  printerNameA_.assign(printerName_.begin(), printerName_.end());
+  if (!driverPrinter_->PrintAtOnce()) return *error = "the driver's printer cannot be set to print at once", false;
+  if (!driverPrinter_->ReadInkOnce()) return *error = "the cartridges cannot be read through the driver's printer", false;
+  // The driver's initialisation names the back end by its bare name, which
+  // the graphics driver looks for in its own folder.
+  const std::string bin = ProgramFolder();
+  if (!InstallFileIfDifferent(bin + "CVVJcc32.dll", bin + "grxtest\\CVVJcc32.dll"))
+    return *error = "cannot put the back end beside the graphics driver", false;
+  driver_ = HostLoadDriver((std::wstring(bin.begin(), bin.end()) + L"grxtest\\TsyGrxNT.dll").c_str(), 0x30000);
+  if (!driver_) return *error = "the graphics driver does not load", false;
+  return true;
+}
+
+namespace {
+
+bool CopyRecord(const std::vector<BYTE>& bytes, EXTDEVMODEW* dm) {
+  if (bytes.size() < sizeof *dm) return false;
+  memcpy(dm, bytes.data(), sizeof *dm);
+  return true;
+}
+
+}  // namespace
+
+bool Road::DriverDevMode(short paper, short quality, short orientation, EXTDEVMODEW* dm) const {
+  return driverPrinter_ && CopyRecord(driverPrinter_->DevMode(paper, quality, orientation), dm);
+}
+
+bool Road::DriverDevMode(const EXTDEVMODEW& chosen, EXTDEVMODEW* dm) const {
+  return driverPrinter_ && CopyRecord(driverPrinter_->Merged(reinterpret_cast<const DEVMODEW*>(&chosen)), dm);
+}
+
+bool Road::PageGeometry(const EXTDEVMODEW& dm, GDIINFO* gdi) const {
+  if (!driver_) return false;
+  HDC dc = HostCreatePrinterDC(driver_, printerName_.c_str(), reinterpret_cast<const DEVMODEW*>(&dm));
+  if (!dc) return false;
+  const GDIINFO* found = HostGdiInfo(HostDCDevice(dc));
+  if (found) *gdi = *found;
+  HostDeleteDC(dc);
+  return found != nullptr;
+}
+
 void Road::Close() {
   if (driver_) HostUnloadDriver(driver_);
   driver_ = nullptr;
   if (!printerName_.empty()) {
     spooler_testing::ShutdownSpooler();
-    spooler_testing::DeletePrinter(printerName_);
+    if (driverPrinter_) driverPrinter_.reset();  // takes its printer away
+    else spooler_testing::DeletePrinter(printerName_);
   }
+  driverPrinter_.reset();
   printerName_.clear();
   device_.reset();
 }

@@ -20,6 +20,8 @@
 
 namespace printroad {
 
+class DriverPrinterSetUp;
+
 struct Page {
   EXTDEVMODEW devmode;
   std::vector<HostPageItem> items;
@@ -47,6 +49,7 @@ EXTDEVMODEW DevMode(ULONG width, ULONG height, ULONG dpi, ULONG bpp, bool landsc
 
 class Road {
  public:
+  Road();
   ~Road();
   // Sets up the device in deviceFolder, the language monitor, the imaging
   // libraries and a printer on the USB port; bandSize 0 keeps the default.
@@ -57,6 +60,21 @@ class Road {
   // gets the next number); else it starts from its factory state.
   bool Open(const std::string& deviceFolder, DWORD bandSize, std::string* error, bool checkDevice = true,
             bool keepDevice = false);
+  // As Open, but the pages go to the driver's own printer (a printer of
+  // TsyUiNT's record, set up by the driver, see DriverPrinterSetUp), which
+  // prints at once, so the driver chooses back-end banding; its cartridges
+  // are read once here, so each document starts without asking the user.
+  // The pages' device modes then come from the driver (DriverDevMode).
+  bool OpenOnDriversPrinter(const std::string& deviceFolder, std::string* error, bool keepDevice = false);
+  // The driver's device mode for a paper, a quality and an orientation on
+  // the driver's printer, or the given record merged into the printer's by
+  // the driver (DocumentProperties); false when the road is not on the
+  // driver's printer or the driver refuses.
+  bool DriverDevMode(short paper, short quality, short orientation, EXTDEVMODEW* dm) const;
+  bool DriverDevMode(const EXTDEVMODEW& chosen, EXTDEVMODEW* dm) const;
+  // The page as the graphics driver lays it out for a device mode (its
+  // device context's GDIINFO: size in dots, dots per inch).
+  bool PageGeometry(const EXTDEVMODEW& dm, GDIINFO* gdi) const;
   // Prints the pages as one document; a page whose device mode differs from
   // the previous one's is reached by a reset of the device. beforePage, when
   // given, is called with each page's number (1 first) once the document has
@@ -70,11 +88,14 @@ class Road {
   const std::string& PrinterName() const { return printerNameA_; }
 
  private:
+  bool PrepareDevice(const std::string& deviceFolder, std::string* error, bool checkDevice, bool keepDevice);
+
   std::unique_ptr<simdevice::Device> device_;
   std::wstring printerName_;
   std::string printerNameA_;
   HostDriver* driver_ = nullptr;
   bool checkDevice_ = true;
+  std::unique_ptr<DriverPrinterSetUp> driverPrinter_;
 };
 
 }  // namespace printroad

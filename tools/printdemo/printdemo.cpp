@@ -1,9 +1,15 @@
 // The demonstration: prints the sample document of two A4 pages through the
-// whole NT print road to the simulated K940 and tells what happened.
+// whole NT print road to the simulated K940, on the printer the driver set
+// up, and tells what happened.
 //   printdemo.exe <output folder> [dpi, 72 to 600; 300 when left out]
+// On the driver's printer the pages are printed in draft quality and drawn
+// at the dots per inch the graphics driver renders them at, when that is not
+// above dpi; else on the road's own printer at dpi.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -25,6 +31,19 @@ void ListPages(const std::string& folder, const printroad::Result& result) {
   }
 }
 
+// The dots per inch the graphics driver renders a device mode at (the
+// document is drawn at them); one value for both directions.
+bool RenderedDpi(const printroad::Road& road, const EXTDEVMODEW& dm, ULONG* dpi, std::string* error) {
+  GDIINFO gdi = {};
+  if (!road.PageGeometry(dm, &gdi)) return *error = "no device context for the driver's device mode", false;
+  if (gdi.ulLogPixelsX != gdi.ulLogPixelsY || gdi.ulLogPixelsX < 72)
+    return *error = "the graphics driver renders at " + std::to_string(gdi.ulLogPixelsX) + "x" +
+                    std::to_string(gdi.ulLogPixelsY) + " dpi",
+           false;
+  *dpi = gdi.ulLogPixelsX;
+  return true;
+}
+
 struct PreferencesOutcome {
   std::string line;    // "OK (landscape, draft, monochrome)" or "FAILED (why)"
   std::string status;  // what the status window showed during page 1, and how it ended
@@ -33,7 +52,8 @@ struct PreferencesOutcome {
 // The printing preferences as an application opens them, then the sample
 // document printed with what the user chose there, the status-only
 // properties program watching the printer beside the job.
-PreferencesOutcome PrintWithPreferences(printroad::Road& road, const std::string& folder, int dpi) {
+PreferencesOutcome PrintWithPreferences(printroad::Road& road, bool onDriversPrinter, const std::string& folder,
+                                        int dpi) {
   PreferencesOutcome outcome;
   std::printf("Opening the printing preferences (the properties program with its paper, quality and layout pages)\n");
   printroad::PreferencesRun run;
@@ -50,13 +70,24 @@ PreferencesOutcome PrintWithPreferences(printroad::Road& road, const std::string
   }
   for (const std::string& picture : run.pictures) std::printf("  %s\n", picture.c_str());
 
-  // Draft renders at half the resolution, as the model's draft does.
-  const int draftDpi = dpi / 2;
+  // On the driver's printer the record the preferences handed back is the
+  // one printed, on both pages (the road's printer takes it through the
+  // same driver); on the road's own printer its choices are, with draft at
+  // half the resolution, as the model renders draft.
+  EXTDEVMODEW returned = {}, merged = {};
+  memcpy(&returned, run.devmode.data(), std::min(run.devmode.size(), sizeof returned));
+  ULONG drawDpi = static_cast<ULONG>(dpi / 2);
+  if (onDriversPrinter && (!road.DriverDevMode(returned, &merged) || !RenderedDpi(road, merged, &drawDpi, &error))) {
+    outcome.line = "FAILED (the road's printer: " + (error.empty() ? std::string("the driver refuses the record") : error) + ")";
+    return outcome;
+  }
   printroad::PageSettings settings;
   settings.landscape = dm.dmOrientation == DMORIENT_LANDSCAPE;
   settings.monochrome = dm.dmColor == DMCOLOR_MONOCHROME;
-  std::printf("Printing the sample document with them (%s, %d dpi)\n", chosen.c_str(), draftDpi);
-  printroad::SampleDocument document(static_cast<ULONG>(draftDpi), settings);
+  std::printf("Printing the sample document with them (%s, %lu dpi)\n", chosen.c_str(),
+              static_cast<unsigned long>(drawDpi));
+  printroad::SampleDocument document(drawDpi, settings);
+  if (onDriversPrinter) document.UseDevModes(merged, merged);
   printroad::StatusWindowProgram status(road.PrinterName());
   // What the window shows before the job, then a picture once it shows another line.
   const std::string before = status.WaitForText("", 10000);
@@ -95,14 +126,41 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "printdemo: the resolution must be 72 to 600 dpi\n");
     return 2;
   }
-  std::printf("Printing the sample document (two A4 pages at %d dpi, 24-bit colour)\n", dpi);
   printroad::Road road;
   std::string error;
-  if (!road.Open(folder, 0, &error)) {
-    std::fprintf(stderr, "printdemo: %s\n", error.c_str());
-    return 1;
+  // The driver's printer, with the document's device modes from the driver
+  // (A4, draft, the second page turned), drawn at the dots per inch the
+  // graphics driver renders them at; unless that is above the resolution
+  // asked for (the test machine's 100 dpi), as the whole document then
+  // takes too long: then the road's own printer at that resolution.
+  EXTDEVMODEW portrait = {}, landscape = {};
+  ULONG drawDpi = 0;
+  bool onDriversPrinter = road.OpenOnDriversPrinter(folder, &error) &&
+                          road.DriverDevMode(DMPAPER_A4, DMRES_DRAFT, DMORIENT_PORTRAIT, &portrait) &&
+                          road.DriverDevMode(DMPAPER_A4, DMRES_DRAFT, DMORIENT_LANDSCAPE, &landscape) &&
+                          RenderedDpi(road, portrait, &drawDpi, &error);
+  if (!onDriversPrinter)
+    std::printf("The driver's printer: %s; printing on the road's own printer\n",
+                error.empty() ? "the driver does not make the document's device modes" : error.c_str());
+  else if (drawDpi > static_cast<ULONG>(dpi))
+    std::printf("The driver's printer renders A4 draft at %lu dpi, above the %d dpi asked for: printing on the road's "
+                "own printer\n",
+                static_cast<unsigned long>(drawDpi), dpi);
+  if (!onDriversPrinter || drawDpi > static_cast<ULONG>(dpi)) {
+    road.Close();
+    onDriversPrinter = false;
+    if (!road.Open(folder, 0, &error)) {
+      std::fprintf(stderr, "printdemo: %s\n", error.c_str());
+      return 1;
+    }
+    std::printf("Printing the sample document (two A4 pages at %d dpi, 24-bit colour)\n", dpi);
+  } else {
+    std::printf("Printing the sample document on the driver's printer (two A4 pages in draft at %lu dpi, 24-bit "
+                "colour)\n",
+                static_cast<unsigned long>(drawDpi));
   }
-  printroad::SampleDocument document(dpi);
+  printroad::SampleDocument document(onDriversPrinter ? drawDpi : static_cast<ULONG>(dpi));
+  if (onDriversPrinter) document.UseDevModes(portrait, landscape);
   printroad::Result result;
   if (!road.Print(document.Pages(), L"Corvane K940 sample document", &result, &error)) {
     std::fprintf(stderr, "printdemo: %s\n", error.c_str());
@@ -110,7 +168,7 @@ int main(int argc, char** argv) {
   }
   std::printf("Done. The device printed:\n");
   ListPages(folder, result);
-  const PreferencesOutcome preferences = PrintWithPreferences(road, folder, dpi);
+  const PreferencesOutcome preferences = PrintWithPreferences(road, onDriversPrinter, folder, dpi);
   printroad::DriverPrinter driverPrinter;
   if (!printroad::ReadDriverPrinter(&driverPrinter, &error))
     driverPrinter.setUp = driverPrinter.capabilities = "not known (" + error + ")";

@@ -237,6 +237,41 @@ TEST(PrintRoad, InkReadOnceAtSetUpLetsTheDriversPrinterStartADocument) {
   printroad::RemoveFolder(folder);
 }
 
+// The road on the driver's own printer: the document's device modes come
+// from the driver (A4 in draft, the second page turned, or a record handed
+// back by the preferences merged in), and the graphics driver lays the page
+// out at one resolution in both directions, the one the document is drawn at.
+TEST(PrintRoad, OnTheDriversPrinterThePagesTakeTheDriversDeviceModes) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string folder = std::string(temp) + "printroad_driver_" + std::to_string(GetCurrentProcessId());
+  printroad::Road road;
+  std::string error;
+  ASSERT_TRUE(road.OpenOnDriversPrinter(folder, &error)) << error;
+  EXTDEVMODEW pages[2] = {};
+  ASSERT_TRUE(road.DriverDevMode(DMPAPER_A4, DMRES_DRAFT, DMORIENT_PORTRAIT, &pages[0]));
+  ASSERT_TRUE(road.DriverDevMode(DMPAPER_A4, DMRES_DRAFT, DMORIENT_LANDSCAPE, &pages[1]));
+  EXTDEVMODEW chosen = pages[1], merged = {};
+  chosen.dmPublic.dmColor = DMCOLOR_MONOCHROME;
+  ASSERT_TRUE(road.DriverDevMode(chosen, &merged));
+  EXPECT_EQ(merged.dmPublic.dmOrientation, DMORIENT_LANDSCAPE);
+  EXPECT_EQ(merged.dmPublic.dmColor, DMCOLOR_MONOCHROME);
+  for (const EXTDEVMODEW* dm : {&pages[0], &pages[1], &merged}) {
+    const bool turned = dm->dmPublic.dmOrientation == DMORIENT_LANDSCAPE;
+    SCOPED_TRACE(turned ? "landscape" : "portrait");
+    EXPECT_EQ(dm->dmPublic.dmPaperSize, DMPAPER_A4);
+    GDIINFO gdi = {};
+    ASSERT_TRUE(road.PageGeometry(*dm, &gdi));
+    EXPECT_EQ(gdi.ulLogPixelsX, gdi.ulLogPixelsY);
+    EXPECT_GE(gdi.ulLogPixelsX, 72ul);
+    EXPECT_EQ(gdi.ulHorzRes > gdi.ulVertRes, turned) << gdi.ulHorzRes << " x " << gdi.ulVertRes;
+    // A4 at that resolution holds the page.
+    EXPECT_LE(std::max(gdi.ulHorzRes, gdi.ulVertRes), 297 * gdi.ulLogPixelsX / 25 + 1);
+  }
+  road.Close();
+  printroad::RemoveFolder(folder);
+}
+
 // The printer's device context tells the driver's user-interface library
 // each step, here the spooler tests' recording library, which refuses every
 // document: the refused document leaves no job at the spooler, and an escape

@@ -232,6 +232,11 @@ SampleDocument::SampleDocument(ULONG dpi, const PageSettings& settings) {
     for (Page& page : pages_) page.devmode.dmPublic.dmColor = DMCOLOR_MONOCHROME;
 }
 
+void SampleDocument::UseDevModes(const EXTDEVMODEW& first, const EXTDEVMODEW& second) {
+  pages_[0].devmode = first;
+  pages_[1].devmode = second;
+}
+
 SampleDocument::~SampleDocument() {
   for (void* object : objects_)
     if (object) HostFreeObject(object);

@@ -25,6 +25,10 @@ class SampleDocument {
   SampleDocument(const SampleDocument&) = delete;
   SampleDocument& operator=(const SampleDocument&) = delete;
 
+  // The pages printed with the driver's own device modes (the first page's
+  // and the second's), made for the dots per inch the document was drawn at.
+  void UseDevModes(const EXTDEVMODEW& first, const EXTDEVMODEW& second);
+
   // Only the portrait page (the benchmark's page).
   std::vector<Page> FirstPage() const { return {pages_[0]}; }
   const std::vector<Page>& Pages() const { return pages_; }
