@@ -9,6 +9,7 @@
 #include <set>
 
 #include "common/clock.h"
+#include "platform/spooler/call_counts.h"
 #include "platform/spooler/driver_records.h"
 #include "platform/spooler/hosting.h"
 #include "platform/spooler/packing.h"
@@ -607,9 +608,11 @@ BOOL WINAPI ClosePrinter(HANDLE h) {
 }
 
 BOOL WINAPI GetPrinterW(HANDLE h, DWORD level, LPBYTE buf, DWORD size, LPDWORD needed) {
+  spooler::CallTimer counted(spooler::CountedCall::GetPrinter);
   return GetPrinterCommon(h, level, buf, size, needed, true);
 }
 BOOL WINAPI GetPrinterA(HANDLE h, DWORD level, LPBYTE buf, DWORD size, LPDWORD needed) {
+  spooler::CallTimer counted(spooler::CountedCall::GetPrinter);
   return GetPrinterCommon(h, level, buf, size, needed, false);
 }
 BOOL WINAPI SetPrinterW(HANDLE h, DWORD level, LPBYTE info, DWORD command) {
@@ -704,6 +707,7 @@ BOOL WINAPI EndPagePrinter(HANDLE h) {
 }
 
 BOOL WINAPI WritePrinter(HANDLE h, LPVOID data, DWORD size, LPDWORD written) {
+  spooler::CallTimer counted(spooler::CountedCall::WritePrinter);
   auto* ph = FromHandle(h);
   if (!ph) return FALSE;
   if (IsSpoolHandle(h)) return SpoolWrite(h, data, size, written);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/devchannel/qzvjmdm_api.h"
+#include "platform/spooler/call_counts.h"
 #include "tools/printbench/count_device.h"
 #include "tools/printbench/imaging_stage.h"
 #include "tools/printdemo/print_road.h"
@@ -189,11 +190,17 @@ int main(int argc, char** argv) {
   int status = 0;
   printroad::Result result;
   CountedTraffic traffic = {};
+  // The spooler stand-in's own count of WritePrinter and GetPrinter calls.
+  const auto spoolerCalls = reinterpret_cast<SpoolerCallCountsProc>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("winspool.drv"), kSpoolerCallCountsEntry)));
+  SpoolerCallCounts calls = {};
   Stage whole;
   const bool roadOk = Measure(options.runs, bandBytes, [&] {
     if (readCounts) readCounts(nullptr, TRUE);
+    if (spoolerCalls) spoolerCalls(nullptr, TRUE);
     if (!road.Print(page, L"Corvane K940 benchmark page", &result, &error)) return false;
     if (readCounts) readCounts(&traffic, FALSE);
+    if (spoolerCalls) spoolerCalls(&calls, FALSE);
     return true;
   }, &whole);
   if (!roadOk) {
@@ -212,6 +219,15 @@ int main(int argc, char** argv) {
     const std::string key = std::string("road_") + device;
     Report(key.c_str(), options.counting ? "whole road, counting device" : "whole road, simulated device", bandBytes,
            whole, options.runs);
+    if (spoolerCalls) {
+      std::printf("  %-34s %ld WritePrinter in %.3f s, %ld GetPrinter in %.3f s\n", "spooler calls of the last page",
+                  calls.writePrinterCalls, calls.writePrinterSeconds, calls.getPrinterCalls, calls.getPrinterSeconds);
+      std::printf("RESULT stage=spooler_calls write_printer_calls=%ld write_printer_seconds=%.6f get_printer_calls=%ld "
+                  "get_printer_seconds=%.6f\n",
+                  calls.writePrinterCalls, calls.writePrinterSeconds, calls.getPrinterCalls, calls.getPrinterSeconds);
+    } else {
+      std::printf("  spooler calls: not counted (the spooler in this process is not the suite's stand-in)\n");
+    }
 
     // The language monitor and the USB port alone: raw data of two sizes, the
     // difference fitted to a cost per 256-byte piece (the job's fixed cost,

@@ -54,7 +54,7 @@ TEST(PrintBench, CountingDeviceRunPrintsEveryStage) {
   ASSERT_TRUE(RunBench("--device=count --runs=1 --dpi=150", &output, &exitCode)) << output;
   EXPECT_EQ(exitCode, 0u) << output;
   for (const char* line : {"RESULT stage=road_count ", "RESULT stage=monitor_port ", "RESULT stage=monitor_port_piece ",
-                           "RESULT stage=job_fixed ", "RESULT stage=counts ", "RESULT stage=link ",
+                           "RESULT stage=spooler_calls ", "RESULT stage=job_fixed ", "RESULT stage=counts ", "RESULT stage=link ",
                            "RESULT stage=imaging ", "RESULT stage=imaging_output "})
     EXPECT_NE(output.find(line), std::string::npos) << line << " missing in:\n" << output;
 }
