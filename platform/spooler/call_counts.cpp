@@ -20,18 +20,22 @@ namespace spooler {
 CallTimer::CallTimer(CountedCall call) : call_(call) { QueryPerformanceCounter(&start_); }
 
 CallTimer::~CallTimer() {
+  const DWORD error = GetLastError();  // the counted call's, for its caller
   LARGE_INTEGER end;
   QueryPerformanceCounter(&end);
   static const double tick = TickSeconds();
   const double seconds = static_cast<double>(end.QuadPart - start_.QuadPart) * tick;
-  std::lock_guard lock(g_lock);
-  if (call_ == CountedCall::WritePrinter) {
-    ++g_counts.writePrinterCalls;
-    g_counts.writePrinterSeconds += seconds;
-  } else {
-    ++g_counts.getPrinterCalls;
-    g_counts.getPrinterSeconds += seconds;
+  {
+    std::lock_guard lock(g_lock);
+    if (call_ == CountedCall::WritePrinter) {
+      ++g_counts.writePrinterCalls;
+      g_counts.writePrinterSeconds += seconds;
+    } else {
+      ++g_counts.getPrinterCalls;
+      g_counts.getPrinterSeconds += seconds;
+    }
   }
+  SetLastError(error);
 }
 
 }  // namespace spooler
