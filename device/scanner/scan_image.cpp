@@ -3,6 +3,8 @@
 // table and samples of more than 8 bits.
 #include "device/scanner/scan_image.h"
 
+#include "device/scanner/raw_file_source.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -98,7 +100,8 @@ void ScanImage::RenderLine(int line, uint8_t* out) const {
   };
   uint8_t* p = out;
   for (int i = 0; i < pixels; ++i) {
-    chart::Rgb c = chart::At(chart::SamplePosition(left, i, base, xResolution), y, page);
+    const int x = chart::SamplePosition(left, i, base, xResolution);
+    chart::Rgb c = raw ? raw->At(x, y) : chart::At(x, y, page);
     switch (pixelCode) {
       case kPixelLineArt:
       case kPixelDithered: {

@@ -38,6 +38,8 @@ inline constexpr int kPixelRgb = 6;
 // Bytes of one delivered line.
 DWORD LineBytes(int pixelCode, int bits, int pixels);
 
+class RawFileImage;
+
 struct ScanImage {
   int pixelCode = kPixelGrey;
   int bits = 8;
@@ -49,6 +51,7 @@ struct ScanImage {
   int base = 1200;         // device units a inch
   int page = 0;            // 0 glass, 1.. feeder sheets
   LookupTable lut;
+  const RawFileImage* raw = nullptr;  // lines from a raw scan file instead of the chart
 
   int PixelsPerLine() const;
   int Lines() const;

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <sstream>
 
+#include "common/scanlib/raw_scan_file.h"
+#include "device/scanner/raw_file_source.h"
 #include "device/scanner/scan_image.h"
 #include "device/scanner/scanner_state.h"
 #include "device/scanner/test_chart.h"
@@ -351,7 +353,15 @@ DWORD Scanner::Read(DWORD handle, void* buffer, DWORD wanted, DWORD* got, Scanne
       condition = kConditionSequence;
     } else if (s.page >= 0) {
       ScanImage image = ImageOf(s.values, s.window, s.lookupTable, s.page);
-      DWORD total = image.TotalBytes();
+      RawFileImage raw;
+      if (s.rawFile) {
+        if (!raw.Load(reinterpret_cast<HANDLE>(static_cast<uintptr_t>(s.rawFile)))) {
+          condition = kConditionBadRecord;
+        } else {
+          image.raw = &raw;
+        }
+      }
+      DWORD total = condition ? 0 : image.TotalBytes();
       delivered = std::min(wanted, total - std::min(total, s.position));
       if (const ScanFault* fault = s.Strike(kCallRead, ScanFaultKind::ShortRead)) {
         delivered = std::min(delivered, fault->value);
@@ -474,7 +484,18 @@ DWORD Scanner::CommandLocked(State& s, DWORD handle, DWORD code, void* input, vo
       if ((f.original == int(kUnitAdapter) || f.original == int(kUnitNegative)) && !s.values.adapter) {
         return kConditionNoAdapter;
       }
-      if (block[window::kSource] == 1) return kConditionNotSupported;
+      // Lines from the raw scan file the mode block's record hands over.
+      DWORD rawFile = 0;
+      if (block[window::kSource] == 1) {
+        const auto* record = reinterpret_cast<const TemporaryFileRecord* const*>(
+            directory->mode + kModeTemporaryFileRecord);
+        if (!*record || (*record)->size != sizeof(TemporaryFileRecord) || !(*record)->file) {
+          return kConditionBadRecord;
+        }
+        rawFile = static_cast<DWORD>(reinterpret_cast<uintptr_t>((*record)->file));
+        fields += " raw_file=" + std::to_string(rawFile);
+      }
+      s.rawFile = rawFile;
       s.window = std::move(block);
       s.lookupTable = std::move(lut.bytes);
       return 0;

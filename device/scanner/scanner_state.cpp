@@ -58,7 +58,8 @@ std::string Scanner::State::Serialise() const {
       << "window " << Hex(window) << "\n"
       << "lookup_table " << Hex(lookupTable) << "\n"
       << "scan " << scanning << " " << page << " " << position << "\n"
-      << "feeder " << feederSheets << " " << sheetsTaken << "\n";
+      << "feeder " << feederSheets << " " << sheetsTaken << "\n"
+      << "raw_file " << rawFile << "\n";
   for (const ScanFault& f : faults) {
     out << "fault " << int(f.kind) << " " << f.call << " " << f.value << " " << f.skip << " " << f.times << "\n";
   }
@@ -104,6 +105,8 @@ void Scanner::State::Parse(const std::string& text) {
       fields >> scanning >> page >> position;
     } else if (key == "feeder") {
       fields >> feederSheets >> sheetsTaken;
+    } else if (key == "raw_file") {
+      fields >> rawFile;
     } else if (key == "fault") {
       ScanFault f;
       int kind = 0;

@@ -26,6 +26,7 @@ struct Scanner::State {
   DWORD position = 0;        // bytes of the scan already read
   int feederSheets = 0;
   int sheetsTaken = 0;
+  DWORD rawFile = 0;         // the raw scan file's handle (in the caller's process) of a window whose source is 1
   std::vector<ScanFault> faults;
 
   std::string Serialise() const;

@@ -7,10 +7,12 @@
 #include "scanner/core/attributes.h"
 #include "scanner/core/device_channel.h"
 #include "scanner/core/image_transfers.h"
+#include "scanner/core/raw_scan_file.h"
 #include "scanner/core/scan_job.h"
 #include "scanner/core/scan_reader.h"
 #include "scanner/core/scan_window.h"
 #include "scanner/core/session_state.h"
+#include "scanner/core/system_paths.h"
 #include "scanner/core/tone_tables.h"
 #include "scanner/core/ui_helpers.h"
 #include "scanner/core/window_link.h"
@@ -20,8 +22,51 @@ namespace {
 constexpr UINT kPreviewScanStarts = 1040;
 constexpr UINT kPreviewScanEnds = 1039;
 
+constexpr char kRawFile[] = "nalotmp.xxx";     // one job, before its second pass
+constexpr char kBatchFile[] = "nalobtch.xxx";  // a batch's union, scanned once
+
 ScanJob* g_nextJob = nullptr;
 ScanJob* g_rememberedJob = nullptr;
+int g_loopMode = kAcquireSingle;  // 1, 2 or 5: how the loop takes its jobs
+HANDLE g_rawFile = nullptr;    // the current job's raw file while it is read (mode 6)
+HANDLE g_batchFile = nullptr;  // the union's file while the jobs are cut from it (mode 5)
+
+HANDLE OpenScanFile(const char* name, DWORD access) {
+  HANDLE file = CreateFileA(WindowsFilePath(name).c_str(), access, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+  return file == INVALID_HANDLE_VALUE ? nullptr : file;
+}
+
+void CloseAndDelete(HANDLE* file, const char* name) {
+  if (*file == nullptr) return;
+  if (g_scan.temporaryFile == *file) g_scan.temporaryFile = nullptr;
+  CloseHandle(*file);
+  *file = nullptr;
+  DeleteFileA(WindowsFilePath(name).c_str());
+}
+
+// The whole union of the batch's frames scanned once into the batch file,
+// which the jobs are then cut from (mode 5); false stops the loop.
+bool ScanUnion() {
+  g_scan.acquisitionMode = kAcquireUnionToFile;
+  const bool written = ScanBatchToFile(WindowsFilePath(kBatchFile).c_str()) != 0;
+  if (written) g_batchFile = OpenScanFile(kBatchFile, GENERIC_READ);
+  g_scan.acquisitionMode = kAcquireFromUnionFile;
+  g_scan.temporaryFile = g_batchFile;
+  return g_batchFile != nullptr;
+}
+
+// A job whose lines need a second pass is scanned into its raw file first
+// and then read from it (mode 6); false stops the loop.
+bool ScanJobToRawFile(ScanJob* job) {
+  g_scan.acquisitionMode = kAcquireJobToFile;
+  const bool written = ScanToTempFile(WindowsFilePath(kRawFile).c_str(), job) != 0;
+  g_scan.acquisitionMode = kAcquireFromJobFile;
+  if (written) g_rawFile = OpenScanFile(kRawFile, GENERIC_READ | GENERIC_WRITE);
+  g_scan.temporaryFile = g_rawFile;
+  if (g_rawFile == nullptr) g_scan.acquisitionMode = g_loopMode;
+  return g_rawFile != nullptr;
+}
 
 HWND PreviewWindow() {
   HWND preview = nullptr;
@@ -34,7 +79,7 @@ void TellPreview(UINT message) {
 }
 
 ScanJob* Following(ScanJob* job) {
-  return g_scan.acquisitionMode == kAcquireBatch ? NextInBatchOrder(job) : job->next;
+  return g_loopMode == kAcquireBatch ? NextInBatchOrder(job) : job->next;
 }
 
 int JobCount() {
@@ -49,6 +94,8 @@ bool StateGood() {
 
 // No job left, or the loop stopped: everything back as it was.
 void EndJobLoop() {
+  CloseAndDelete(&g_batchFile, kBatchFile);
+  CloseAndDelete(&g_rawFile, kRawFile);
   g_store.session.currentJob = g_rememberedJob;
   BuildToneTables(256, GetToneFlags(TRUE), FALSE);
   TellPreview(kPreviewScanEnds);
@@ -72,15 +119,26 @@ void RunScanJobs(BOOL start) {
     Window().UI_RefreshJobList(0);
     TellPreview(kPreviewScanStarts);
     g_progress.XferPhase = kXferRunning;
-    // A batch of several frames is scanned frame by frame, in batch order.
+    // A batch of several frames is scanned frame by frame, in batch order,
+    // or, where the device scans the frames' union at once, into the batch
+    // file that the jobs are cut from.
     if (!UI_IsMultiFrameBatch()) {
       g_scan.acquisitionMode = kAcquireSingle;
-    } else {
+    } else if (!UI_DeviceFlag8Clear()) {
       g_scan.acquisitionMode = kAcquireBatch;
       BuildBatchOrder();
+    } else if (!ScanUnion()) {
+      g_progress.XferPhase = kXferCannotStart;
     }
+    g_loopMode = g_scan.acquisitionMode;
+    SetFrameByFrameBatch(g_loopMode == kAcquireBatch ? TRUE : FALSE);
     g_rememberedJob = CurrentJob();
-    g_nextJob = g_scan.acquisitionMode == kAcquireBatch ? FirstInBatchOrder() : JobListHead();
+    g_nextJob = g_loopMode == kAcquireBatch ? FirstInBatchOrder() : JobListHead();
+  }
+  // The previous job's raw file is done with.
+  if (g_rawFile) {
+    CloseAndDelete(&g_rawFile, kRawFile);
+    g_scan.acquisitionMode = g_loopMode;
   }
   Window().UI_RefreshJobList(1);
 
@@ -90,6 +148,12 @@ void RunScanJobs(BOOL start) {
                            !IsFeederReady(static_cast<DWORD>(GetAttrInt(ATTR_DEVICE_HANDLE)), &g_scannerStatus);
   if (job && !feederEmpty && StateGood()) {
     g_store.session.currentJob = job;
+    const bool framewise = g_loopMode == kAcquireSingle || g_loopMode == kAcquireBatch;
+    if (framewise && (UI_NeedsTempFileScan() || UI_AutoDeskewActive()) && !ScanJobToRawFile(job)) {
+      g_progress.XferPhase = kXferCannotStart;
+      EndJobLoop();
+      return;
+    }
     if (job->toFile) {
       const std::string path = std::string(job->folder) + job->fileName;
       SaveJobImage(path.c_str());

@@ -1,5 +1,7 @@
 #include "scanner/core/scan_window.h"
 
+#include "common/scanlib/raw_scan_file.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,12 +18,6 @@ namespace {
 namespace win = dll32::window;
 
 // The temporary-file record the mode block points to in modes 5 and 6.
-struct TemporaryFileRecord {
-  DWORD size;
-  HANDLE file;
-  BYTE rest[40];
-};
-static_assert(sizeof(TemporaryFileRecord) == 48);
 TemporaryFileRecord g_temporaryFileRecord;
 
 // Highlight and shadow pairs: master, red, green, blue.
@@ -197,7 +193,7 @@ int BuildScanWindow(ScanWindowRecord* record, ScannerInfo* info, SessionSettings
   } else if (mode == kAcquireFromUnionFile || mode == kAcquireFromJobFile) {
     g_temporaryFileRecord = TemporaryFileRecord{sizeof(TemporaryFileRecord), g_scan.temporaryFile, {}};
     const DWORD address = static_cast<DWORD>(reinterpret_cast<uintptr_t>(&g_temporaryFileRecord));
-    std::memcpy(m + 20, &address, 4);
+    std::memcpy(m + kModeTemporaryFileRecord, &address, 4);
     w[win::kSource] = 1;
   }
 

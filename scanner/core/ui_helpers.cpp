@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "scanner/core/attributes.h"
+#include "scanner/core/pixel_search.h"
 #include "scanner/core/scan_job.h"
 #include "scanner/core/session_state.h"
 
@@ -16,7 +17,7 @@ constexpr UINT_PTR kToneRefreshTimerId = 388;
 constexpr int kToneSets = 10;
 constexpr int kHistogramSets = 3;
 
-OutputPixelSearch g_pixelSearch = nullptr;
+OutputPixelSearch g_pixelSearch = &SearchOutputPixels;
 TIMERPROC g_toneRefreshProc = nullptr;
 UINT_PTR g_toneTimer = 0;
 BOOL g_windowsDisabled = FALSE;

@@ -57,9 +57,10 @@ int UI_OriginalToCode(LONG original);
 int UI_HalftoneToValue(LONG mode);
 int UI_LensCode();
 
-// The job's effective output resolutions in dpi across and along. The
-// device's pixel search for custom pixel sizes is the acquisition code's
-// (SetOutputPixelSearch); without it the computed values stand.
+// The job's effective output resolutions in dpi across and along. Custom
+// sizes in pixels are searched on the device (SearchOutputPixels, which
+// tests may replace through SetOutputPixelSearch; nullptr: the computed
+// values stand).
 int UI_GetOutputSize(ScanJob* job, LONG* x, LONG* y, BOOL pixelSearch);
 using OutputPixelSearch = void (*)(ScanJob* job, LONG* x, LONG* y);
 void SetOutputPixelSearch(OutputPixelSearch search);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@
 #include "scanner/core/image_transfers.h"
 #include "scanner/core/loc_strings.h"
 #include "scanner/core/message_box.h"
+#include "scanner/core/pixel_search.h"
+#include "scanner/core/raw_scan_file.h"
 #include "scanner/core/scan_job.h"
 #include "scanner/core/scan_jobs.h"
 #include "scanner/core/scan_reader.h"
@@ -113,6 +116,40 @@ class AcquireTest : public ::testing::Test {
     } while (rc == TWRC_SUCCESS);
     if (strips) *strips = n;
     return rc;
+  }
+  // The pixels of a top-down RGB image (every `step`th in both directions)
+  // that differ from the chart of the glass seen from (left, top) at 100
+  // dpi; the first one is reported.
+  static int WrongPixels(const std::vector<BYTE>& image, LONG width, LONG height, LONG left, LONG top, LONG step) {
+    int wrong = 0;
+    for (LONG y = 0; y < height; y += step) {
+      for (LONG x = 0; x < width; x += step) {
+        const chart::Rgb want =
+            chart::At(chart::SamplePosition(left, x, 1200, 100), chart::SamplePosition(top, y, 1200, 100), 0);
+        const BYTE* p = &image[(y * width + x) * 3];
+        if (!(chart::Rgb{p[0], p[1], p[2]} == want) && wrong++ == 0) {
+          ADD_FAILURE() << "first wrong pixel " << x << "," << y << ": " << int(p[0]) << "/" << int(p[1]) << "/"
+                        << int(p[2]) << ", chart " << int(want.r) << "/" << int(want.g) << "/" << int(want.b);
+        }
+      }
+    }
+    return wrong;
+  }
+  // Each window the scanner took: its source byte, "+file" when a raw file came with it.
+  std::vector<std::string> WindowSources() {
+    std::vector<std::string> sources;
+    for (const auto& e : scanner_.ReadScanLog()) {
+      if (e.call == "33") sources.push_back(e.Field("source") + (e.Field("raw_file").empty() ? "" : "+file"));
+    }
+    return sources;
+  }
+  // The source opened again on a scanner that scans colour in three passes.
+  void UseThreePassScanner() {
+    CloseSource();
+    simdevice::ScannerValues values = scanner_.Values();
+    values.colourFlags = 0x06;
+    scanner_.SetValues(values);
+    ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
   }
   static chart::Rgb ChartAt(LONG x, LONG y) {
     return chart::At(chart::SamplePosition(0, x, 1200, 100), chart::SamplePosition(0, y, 1200, 100), 0);
@@ -390,6 +427,161 @@ TEST_F(AcquireTest, JobLoopSavesOrAnnouncesEachJob) {
   RunScanJobs(FALSE);  // the end of the transfer: no job left
   EXPECT_EQ(g_readyNotices, 1);
   SetSourceManagerEntry(nullptr);
+}
+
+// A custom size in pixels: the resolutions are raised from the computed
+// ones until the device gives at least that many pixels and lines, and not a
+// dpi more; the job keeps its scale.
+TEST_F(AcquireTest, CustomPixelSizeIsSearchedOnTheDevice) {
+  SetJob(2081, RECT{0, 0, 2400, 1200});  // 2 x 1 inches at 100 dpi
+  ScanJob* job = CurrentJob();
+  job->settings.UScaleId = kScaleCustom;
+  job->settings.UWidthUnitId = job->settings.UHeightUnitId = 3;
+  job->settings.UXScale = 305;
+  job->settings.UYScale = 157;
+  const auto device = [&](LONG x, LONG y) {
+    DeviceWindow window;
+    job->settings.UScaleId = kScale100;
+    GetJobDeviceWindow(&window, job);
+    job->settings.UScaleId = kScaleCustom;
+    window.xResolution = static_cast<WORD>(x);
+    window.yResolution = static_cast<WORD>(y);
+    DeviceImageSize size{};
+    ScannerStatus status = {dll32::kStatusSize, 0, {}};
+    EXPECT_EQ(DeviceCommand(static_cast<DWORD>(GetAttrInt(ATTR_DEVICE_HANDLE)), NDCMD_GET_IMAGE_SIZE, &window, &size,
+                            &status), 0u);
+    return std::make_pair(DevicePixelsOfBytes(static_cast<LONG>(size.bytesPerLine), window.pixelCode,
+                                              window.bitsPerSample), static_cast<LONG>(size.lines));
+  };
+  LONG cx = 0, cy = 0, x = 0, y = 0;
+  UI_GetOutputSize(job, &cx, &cy, FALSE);
+  UI_GetOutputSize(job, &x, &y, TRUE);
+  EXPECT_EQ(job->settings.UScaleId, kScaleCustom);
+  ASSERT_GE(x, cx);
+  ASSERT_GE(y, cy);
+  EXPECT_GT(x + y, cx + cy) << "the computed resolutions fall short on this device";
+  const auto [pixels, lines] = device(x, y);
+  EXPECT_GE(pixels, 305);
+  EXPECT_GE(lines, 157);
+  if (x > cx) {
+    EXPECT_LT(device(x - 1, y).first, 305);
+  }
+  if (y > cy) {
+    EXPECT_LT(device(x, y - 1).second, 157);
+  }
+
+  SetOutputPixelSearch(nullptr);
+  UI_GetOutputSize(job, &x, &y, TRUE);
+  SetOutputPixelSearch(&SearchOutputPixels);
+  EXPECT_EQ(std::make_pair(x, y), std::make_pair(cx, cy)) << "without the search the computed values stand";
+}
+
+// A three-pass colour scan written to the job's raw file: the header from
+// the scan window, then the lines as red, green, blue triplets, the chart
+// pixel for pixel (the last strip group is shorter than the others); a file
+// that cannot be made leaves a box and no scan.
+TEST_F(AcquireTest, ThreePassScanToTempFileStoresTriplets) {
+  ASSERT_NO_FATAL_FAILURE(UseThreePassScanner());
+  SetJob(2081, RECT{0, 0, 9600, 1199});  // the eight patches, 800 x 100 at 100 dpi
+  g_scan.acquisitionMode = kAcquireJobToFile;
+  const std::string path = windows_.File("nalotmp.xxx");
+  ASSERT_EQ(ScanToTempFile(path.c_str(), CurrentJob()), 1) << (boxes_.empty() ? "" : boxes_[0]);
+
+  std::ifstream in(path, std::ios::binary);
+  std::vector<BYTE> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(file.size(), sizeof(RawScanHeader) + 800u * 3 * 100);
+  RawScanHeader header;
+  std::memcpy(&header, file.data(), sizeof header);
+  EXPECT_EQ(std::string(header.magic, 4), "NALO");
+  EXPECT_EQ(header.pixelCode, 6u) << "a three-pass scan is stored as one-pass colour";
+  EXPECT_EQ(header.bitsPerSample, 8u);
+  EXPECT_EQ(header.baseResolution, 1200u);
+  EXPECT_EQ(std::vector<DWORD>({header.left, header.top, header.bytesPerLine, header.lines}),
+            std::vector<DWORD>({0, 0, 2400, 100}));
+  EXPECT_EQ(header.xResolution, 100u);
+  EXPECT_EQ(header.yResolution, 100u);
+  EXPECT_EQ(WrongPixels(std::vector<BYTE>(file.begin() + sizeof header, file.end()), 800, 100, 0, 0, 1), 0);
+  int starts = 0;
+  for (const auto& e : scanner_.ReadScanLog()) starts += e.call == "49" ? 1 : 0;
+  EXPECT_EQ(starts, 3) << "one device scan a pass";
+
+  EXPECT_EQ(ScanToTempFile(windows_.File("no-such-folder\\nalotmp.xxx").c_str(), CurrentJob()), 0);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("cannot be created"), std::string::npos) << boxes_[0];
+}
+
+// A three-pass job that needs its raw file (it will be turned): written
+// into the file first (three device passes over the glass), then announced
+// and read back from the file by the device in one pass; the file goes
+// when the loop goes on.
+TEST_F(AcquireTest, ThreePassJobIsReadBackFromItsRawFile) {
+  ASSERT_NO_FATAL_FAILURE(UseThreePassScanner());
+  SetJob(2081, RECT{0, 0, 2399, 1199});
+  CurrentJob()->settings.URotFlip = 2;
+  ASSERT_TRUE(UI_NeedsTempFileScan());
+  g_readyNotices = 0;
+  SetSourceManagerEntry(CountNotices);
+  const std::string rawFile = windows_.File("nalotmp.xxx");
+
+  RunScanJobs(TRUE);
+  ASSERT_EQ(g_readyNotices, 1) << (boxes_.empty() ? "" : boxes_[0]);
+  EXPECT_EQ(g_scan.acquisitionMode, kAcquireFromJobFile);
+  EXPECT_NE(GetFileAttributesA(rawFile.c_str()), INVALID_FILE_ATTRIBUTES);
+  std::vector<BYTE> image;
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(ReadAll(9, &image, &info), TWRC_XFERDONE);
+  ASSERT_EQ(info.ImageWidth, 200);
+  ASSERT_EQ(info.BitsPerPixel, 24);
+  EXPECT_EQ(WrongPixels(image, info.ImageWidth, info.ImageLength, 0, 0, 3), 0);
+  RunScanJobs(FALSE);
+  EXPECT_EQ(GetFileAttributesA(rawFile.c_str()), INVALID_FILE_ATTRIBUTES);
+  SetSourceManagerEntry(nullptr);
+  EXPECT_EQ(WindowSources(), (std::vector<std::string>{"0", "0", "0", "1+file"}));
+}
+
+// A batch of two frames that the device scans as one union: one device scan
+// of the glass into the batch file, then each job cut from that file by the
+// device and delivered as its own part of the chart; the file goes at the
+// end of the loop.
+TEST_F(AcquireTest, UnionBatchIsScannedOnceAndCutIntoItsJobs) {
+  SetJob(2081, RECT{0, 0, 2399, 1199});  // the white and yellow patches
+  ScanJob* first = CurrentJob();
+  ScanJob* second = NewJob(FALSE);
+  ASSERT_NE(second, nullptr);
+  second->settings = first->settings;
+  second->frame = RECT{3600, 600, 5999, 1799};  // green and magenta over the wedge
+  SetAttrInt(ATTR_FRAME_MODE, 2123);
+  ASSERT_TRUE(UI_IsMultiFrameBatch());
+  ASSERT_TRUE(UI_DeviceFlag8Clear()) << "this device scans a batch's union at once";
+  g_readyNotices = 0;
+  SetSourceManagerEntry(CountNotices);
+  const std::string batchFile = windows_.File("nalobtch.xxx");
+
+  RunScanJobs(TRUE);
+  ASSERT_EQ(g_readyNotices, 1) << (boxes_.empty() ? "" : boxes_[0]);
+  EXPECT_EQ(g_scan.acquisitionMode, kAcquireFromUnionFile);
+  EXPECT_NE(GetFileAttributesA(batchFile.c_str()), INVALID_FILE_ATTRIBUTES);
+  const struct {
+    ScanJob* job;
+    LONG left, top, width, height;
+  } jobs[] = {{first, 0, 0, 200, 100}, {second, 3600, 600, 200, 100}};
+  for (const auto& j : jobs) {
+    SCOPED_TRACE(j.left);
+    EXPECT_EQ(CurrentJob(), j.job);
+    std::vector<BYTE> image;
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(ReadAll(9, &image, &info), TWRC_XFERDONE);
+    ASSERT_EQ(info.ImageWidth, j.width);
+    ASSERT_EQ(info.ImageLength, j.height);
+    EXPECT_EQ(WrongPixels(image, j.width, j.height, j.left, j.top, 3), 0);
+    RunScanJobs(FALSE);
+  }
+  EXPECT_EQ(g_readyNotices, 2);
+  EXPECT_FALSE(ScanJobsPending());
+  EXPECT_EQ(GetFileAttributesA(batchFile.c_str()), INVALID_FILE_ATTRIBUTES) << "deleted at the end";
+  SetSourceManagerEntry(nullptr);
+  // The device: the union once from the glass, then the two jobs from the file.
+  EXPECT_EQ(WindowSources(), (std::vector<std::string>{"0", "1+file", "1+file"}));
 }
 
 TEST(MapHighResolutionTest, Table) {
