@@ -145,11 +145,15 @@ int BuildScanWindow(ScanWindowRecord* record, ScannerInfo* info, SessionSettings
   const bool negative = UI_IsNegativeOriginal();
 
   // 5-6. Levels left to the tables.
-  if (mode == kAcquireBatch || mode == kAcquireFromUnionFile || mode == kAcquireFromJobFile ||
-      (js.UInv && !negative)) {
+  // The union of a batch is scanned untouched (neutral levels, no table):
+  // each job cut from it gets its own tones once, through the tables.
+  if (mode == kAcquireBatch || mode == kAcquireUnionToFile || mode == kAcquireFromUnionFile ||
+      mode == kAcquireFromJobFile || (js.UInv && !negative)) {
     AllPairs(&levels, 255, 0);
     g_scan.identityLevels = TRUE;
-    if (mode == kAcquireFromUnionFile || mode == kAcquireFromJobFile) tableWanted = false;
+    if (mode == kAcquireUnionToFile || mode == kAcquireFromUnionFile || mode == kAcquireFromJobFile) {
+      tableWanted = false;
+    }
     if (mode == kAcquireFromJobFile) range = false;
     if (mode == kAcquireFromUnionFile) g_scan.softwareTone = TRUE;
   } else if (negative) {

@@ -8,6 +8,7 @@
 #include <wincodec.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -437,6 +438,7 @@ TEST_F(AcquireTest, CustomPixelSizeIsSearchedOnTheDevice) {
   ScanJob* job = CurrentJob();
   job->settings.UScaleId = kScaleCustom;
   job->settings.UWidthUnitId = job->settings.UHeightUnitId = 3;
+  job->settings.ULock = 0;
   job->settings.UXScale = 305;
   job->settings.UYScale = 157;
   const auto device = [&](LONG x, LONG y) {
@@ -460,14 +462,17 @@ TEST_F(AcquireTest, CustomPixelSizeIsSearchedOnTheDevice) {
   ASSERT_GE(x, cx);
   ASSERT_GE(y, cy);
   EXPECT_GT(x + y, cx + cy) << "the computed resolutions fall short on this device";
+  // The size asked for, as the job holds it after a locked aspect was settled.
+  const LONG width = static_cast<LONG>(job->settings.UXScale + 0.5f);
+  const LONG height = static_cast<LONG>(job->settings.UYScale + 0.5f);
   const auto [pixels, lines] = device(x, y);
-  EXPECT_GE(pixels, 305);
-  EXPECT_GE(lines, 157);
+  EXPECT_GE(pixels, width);
+  EXPECT_GE(lines, height);
   if (x > cx) {
-    EXPECT_LT(device(x - 1, y).first, 305);
+    EXPECT_LT(device(x - 1, y).first, width);
   }
   if (y > cy) {
-    EXPECT_LT(device(x, y - 1).second, 157);
+    EXPECT_LT(device(x, y - 1).second, height);
   }
 
   SetOutputPixelSearch(nullptr);
@@ -541,8 +546,8 @@ TEST_F(AcquireTest, ThreePassJobIsReadBackFromItsRawFile) {
 
 // A batch of two frames that the device scans as one union: one device scan
 // of the glass into the batch file, then each job cut from that file by the
-// device and delivered as its own part of the chart; the file goes at the
-// end of the loop.
+// device and delivered as a scan of the job alone delivers it (its own tones
+// once, within rounding); the file goes at the end of the loop.
 TEST_F(AcquireTest, UnionBatchIsScannedOnceAndCutIntoItsJobs) {
   SetJob(2081, RECT{0, 0, 2399, 1199});  // the white and yellow patches
   ScanJob* first = CurrentJob();
@@ -553,6 +558,15 @@ TEST_F(AcquireTest, UnionBatchIsScannedOnceAndCutIntoItsJobs) {
   SetAttrInt(ATTR_FRAME_MODE, 2123);
   ASSERT_TRUE(UI_IsMultiFrameBatch());
   ASSERT_TRUE(UI_DeviceFlag8Clear()) << "this device scans a batch's union at once";
+  // Each frame scanned alone first.
+  std::vector<BYTE> alone[2];
+  for (int i = 0; i < 2; ++i) {
+    g_store.session.currentJob = i == 0 ? first : second;
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(ReadAll(9, &alone[i], &info), TWRC_XFERDONE);
+  }
+  g_store.session.currentJob = first;
+  scanner_.ClearScanLog();
   g_readyNotices = 0;
   SetSourceManagerEntry(CountNotices);
   const std::string batchFile = windows_.File("nalobtch.xxx");
@@ -564,7 +578,8 @@ TEST_F(AcquireTest, UnionBatchIsScannedOnceAndCutIntoItsJobs) {
   const struct {
     ScanJob* job;
     LONG left, top, width, height;
-  } jobs[] = {{first, 0, 0, 200, 100}, {second, 3600, 600, 200, 100}};
+    const std::vector<BYTE>& alone;
+  } jobs[] = {{first, 0, 0, 200, 100, alone[0]}, {second, 3600, 600, 200, 100, alone[1]}};
   for (const auto& j : jobs) {
     SCOPED_TRACE(j.left);
     EXPECT_EQ(CurrentJob(), j.job);
@@ -573,7 +588,12 @@ TEST_F(AcquireTest, UnionBatchIsScannedOnceAndCutIntoItsJobs) {
     ASSERT_EQ(ReadAll(9, &image, &info), TWRC_XFERDONE);
     ASSERT_EQ(info.ImageWidth, j.width);
     ASSERT_EQ(info.ImageLength, j.height);
-    EXPECT_EQ(WrongPixels(image, j.width, j.height, j.left, j.top, 3), 0);
+    ASSERT_EQ(image.size(), j.alone.size());
+    size_t differing = 0, at = 0;
+    for (size_t i = 0; i < image.size(); ++i) {
+      if (std::abs(image[i] - j.alone[i]) > 1 && differing++ == 0) at = i;
+    }
+    EXPECT_EQ(differing, 0u) << "first at byte " << at << ": " << int(image[at]) << ", alone " << int(j.alone[at]);
     RunScanJobs(FALSE);
   }
   EXPECT_EQ(g_readyNotices, 2);
