@@ -37,18 +37,22 @@ constexpr char kAcceleratorTable[] = "NALO_ACCE_KEY";
 
 bool Enabled() { return g_session.DSState >= STATE5 && g_session.DSState <= STATE7; }
 
-// An event of the application's message loop: the scanner window's dialog
-// navigation and its accelerators.
+// An event of the application's message loop: the scanner window's
+// accelerators, then its dialog navigation. A key of the table is the
+// window's command and ends there: handed to the navigation as well, one
+// key would run its command twice. Messages of the application's own
+// windows stay the application's.
 TW_UINT16 ProcessEvent(TW_EVENT* event) {
   if (!Enabled()) return RequestFailed(TWCC_SEQERROR);
   HWND main = nullptr;
   GetAttribute(ATTR_MAIN_WND, &main);
   if (main == nullptr || event == nullptr || event->pEvent == nullptr) return TWRC_NOTDSEVENT;
   MSG* message = static_cast<MSG*>(event->pEvent);
-  if (!IsDialogMessageA(main, message)) return TWRC_NOTDSEVENT;
-  if (HACCEL keys = LoadAcceleratorsA(LocModule(), kAcceleratorTable)) TranslateAcceleratorA(main, keys, message);
+  if (message->hwnd != main && !IsChild(main, message->hwnd)) return TWRC_NOTDSEVENT;
   event->TWMessage = MSG_NULL;
-  return TWRC_DSEVENT;
+  HACCEL keys = LoadAcceleratorsA(LocModule(), kAcceleratorTable);
+  if (keys && TranslateAcceleratorA(main, keys, message)) return TWRC_DSEVENT;
+  return IsDialogMessageA(main, message) ? TWRC_DSEVENT : TWRC_NOTDSEVENT;
 }
 
 // A request of another application while one is served: its identity

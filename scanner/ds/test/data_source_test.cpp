@@ -171,6 +171,66 @@ TEST_F(DataSourceTest, RequestsOutOfSequenceFailAndTheStatusTellsOnce) {
   EXPECT_EQ(g_session.DSState, STATE3);
 }
 
+// A window that records the commands and key messages it receives.
+struct KeyWindow {
+  static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<KeyWindow*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    if (self && message == WM_COMMAND) self->commands.push_back(LOWORD(wParam));
+    if (self && message == WM_KEYDOWN) ++self->keys;
+    return DefWindowProcA(w, message, wParam, lParam);
+  }
+  KeyWindow() {
+    WNDCLASSA c{};
+    c.lpfnWndProc = Proc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "FotivoTestKeyWindow";
+    RegisterClassA(&c);
+    hwnd = CreateWindowA(c.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, c.hInstance, nullptr);
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~KeyWindow() { DestroyWindow(hwnd); }
+  HWND hwnd = nullptr;
+  std::vector<WORD> commands;
+  int keys = 0;
+};
+
+// Keys while the source is enabled: a key of the scanner window's table is
+// that window's command and nothing more (handed to the dialog navigation
+// as well, one Ctrl+P would preview twice); its other keys go to the
+// navigation; keys of the application's own windows stay the application's.
+TEST_F(DataSourceTest, ATableKeyIsOneCommandAndOtherKeysGoToTheNavigation) {
+  Open();
+  ASSERT_EQ(Enable(FALSE), TWRC_SUCCESS);
+  KeyWindow window, application;
+  ASSERT_NE(window.hwnd, nullptr);
+  g_store.layout.mainWindow = window.hwnd;
+  BYTE state[256] = {};
+  state[VK_CONTROL] = 0x80;
+  ASSERT_TRUE(SetKeyboardState(state));
+
+  MSG ctrlP{window.hwnd, WM_KEYDOWN, 'P', 0x00190001};
+  TW_EVENT event{&ctrlP, MSG_XFERREADY};
+  EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+  EXPECT_EQ(event.TWMessage, MSG_NULL);
+  EXPECT_EQ(window.commands, std::vector<WORD>{2281});
+  EXPECT_EQ(window.keys, 0);
+
+  MSG appKey{application.hwnd, WM_KEYDOWN, 'P', 0x00190001};
+  event = TW_EVENT{&appKey, MSG_NULL};
+  EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
+  EXPECT_EQ(window.commands.size(), 1u);
+  EXPECT_TRUE(application.commands.empty());
+
+  state[VK_CONTROL] = 0;
+  ASSERT_TRUE(SetKeyboardState(state));
+  MSG plain{window.hwnd, WM_KEYDOWN, 'A', 0x001E0001};
+  event = TW_EVENT{&plain, MSG_NULL};
+  EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+  EXPECT_EQ(window.keys, 1);  // through the navigation to the window
+  EXPECT_EQ(window.commands.size(), 1u);
+  g_store.layout.mainWindow = nullptr;
+}
+
 // One image by the native transfer, from the enable to the end.
 TEST_F(DataSourceTest, NativeImageFromEnableToEnd) {
   Open();
