@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -514,6 +515,65 @@ TEST_F(SmallDialogsTest, RotationThumbnailsShowThePictureInEightOrientations) {
   EXPECT_TRUE(doubleClicked);
   EXPECT_TRUE(closed) << "a double click closes as OK does";
   EXPECT_EQ(CurrentJob()->settings.URotFlip, 3);
+}
+
+// The frame of a preview image in the eight orientations: a black "L" on
+// white, scanned at 60 dpi over one inch, the frame the whole inch.
+TEST_F(SmallDialogsTest, RotationThumbnailsShowTheFrameOfThePreviewImage) {
+  const int side = 60, stride = side * 3;
+  HGLOBAL image = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(BITMAPINFOHEADER) + stride * side);
+  ASSERT_NE(image, nullptr);
+  auto* header = static_cast<BITMAPINFOHEADER*>(GlobalLock(image));
+  header->biSize = sizeof *header;
+  header->biWidth = side;
+  header->biHeight = side;
+  header->biPlanes = 1;
+  header->biBitCount = 24;
+  header->biSizeImage = stride * side;
+  header->biXPelsPerMeter = header->biYPelsPerMeter = 2362;  // 60 dpi
+  BYTE* bits = reinterpret_cast<BYTE*>(header + 1);
+  for (int y = 0; y < side; ++y)  // top-down y; rows are bottom-up
+    for (int x = 0; x < side; ++x) {
+      bool ink = (x >= 10 && x < 22 && y >= 8 && y < 52) || (x >= 10 && x < 48 && y >= 40 && y < 52);
+      memset(bits + (side - 1 - y) * stride + x * 3, ink ? 0 : 255, 3);
+    }
+  GlobalUnlock(image);
+  HGLOBAL kept = nullptr;
+  GetAttribute(ATTR_PREVIEW_DIB, &kept);
+  SetAttribute(ATTR_PREVIEW_DIB, &image);
+  RECT whole{0, 0, 1200, 1200};
+  RECT previewRect{};
+  GetAttribute(ATTR_PREVIEW_RECT, &previewRect);
+  SetAttribute(ATTR_PREVIEW_RECT, &whole);
+  SetAttribute(ATTR_FRAME, &whole);
+  Thumbs t;
+  ASSERT_TRUE(Drive("Rotation & Flip", &DialogLinks::Dlg_RotateFlip, [&](HWND d) {
+    t = CaptureThumbs(d, "rotation_of_the_preview");
+    Press(d, 22001);
+  }));
+  SetAttribute(ATTR_PREVIEW_DIB, &kept);
+  SetAttribute(ATTR_PREVIEW_RECT, &previewRect);
+  GlobalFree(image);
+  ASSERT_GT(t.n, 20);
+  auto dark = [&](int code, int x, int y) {
+    COLORREF c = t.picture.At(t.square[code].left + x, t.square[code].top + y);
+    return GetRValue(c) + GetGValue(c) + GetBValue(c) < 3 * 96;
+  };
+  // The normal thumbnail: the upright stroke and the foot are ink, the
+  // upper right is not.
+  int n = t.n;
+  EXPECT_TRUE(dark(0, n * 16 / 60, n * 20 / 60));
+  EXPECT_TRUE(dark(0, n * 40 / 60, n * 46 / 60));
+  EXPECT_FALSE(dark(0, n * 45 / 60, n * 15 / 60));
+  for (int code = 1; code < 8; ++code) {
+    int mismatches = 0;
+    for (int y = 2; y < n - 2; y += 3)
+      for (int x = 2; x < n - 2; x += 3) {
+        POINT s = SourceOf(code, x, y, n);
+        if (dark(code, x, y) != dark(0, s.x, s.y)) ++mismatches;
+      }
+    EXPECT_EQ(mismatches, 0) << "orientation " << code;
+  }
 }
 
 // A frame without width over a preview image leaves every thumbnail blank
