@@ -115,23 +115,29 @@ bool TwainApp::Scan(const ScanRequest& request, const std::function<void(Scanned
   sourceOpen_ = true;
   if (!SetUp(request)) return false;
 
-  TW_USERINTERFACE ui = {FALSE, FALSE, parent_};
+  TW_USERINTERFACE ui = {static_cast<TW_BOOL>(request.showUi), FALSE, parent_};
   if (Call(&source_, DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &ui) != TWRC_SUCCESS) {
     return Fail("MSG_ENABLEDS", &source_);
   }
   enabled_ = true;
-  if (!WaitForImage(request.readyTimeoutMs)) return false;
-  for (int index = 1;; ++index) {
-    ScannedImage image;
-    if (!TakeImage(request, index, &image)) return false;
-    onImage(image);
-    TW_PENDINGXFERS pending = {};
-    if (Call(&source_, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) {
-      return Fail("MSG_ENDXFER", &source_);
+  // Without the window one round of images; with it, rounds until enough
+  // images came. A close asked by the source ends a session with its window
+  // as the user meant it to.
+  int taken = 0;
+  for (;;) {
+    if (!WaitForImage(request.readyTimeoutMs)) return request.showUi && closeRequested_;
+    for (;;) {
+      ScannedImage image;
+      if (!TakeImage(request, ++taken, &image)) return false;
+      onImage(image);
+      TW_PENDINGXFERS pending = {};
+      if (Call(&source_, DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &pending) != TWRC_SUCCESS) {
+        return Fail("MSG_ENDXFER", &source_);
+      }
+      if (pending.Count == 0) break;
     }
-    if (pending.Count == 0) break;
+    if (!request.showUi || taken >= request.images) return true;
   }
-  return true;
 }
 
 bool TwainApp::SetUp(const ScanRequest& request) {
@@ -174,7 +180,10 @@ bool TwainApp::WaitForImage(DWORD timeoutMs) {
       TW_EVENT event = {&msg, MSG_NULL};
       TW_UINT16 rc = Call(&source_, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
       if (event.TWMessage == MSG_XFERREADY) return true;
-      if (event.TWMessage == MSG_CLOSEDSREQ) return error_ = "the source asked to be closed", false;
+      if (event.TWMessage == MSG_CLOSEDSREQ) {
+        closeRequested_ = true;
+        return error_ = "the source asked to be closed", false;
+      }
       if (rc != TWRC_DSEVENT) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);

@@ -28,6 +28,11 @@ struct ScanRequest {
   bool feeder = false;
   std::string filePattern = "twainscan-%d.bmp";  // the file transfer's names
   DWORD readyTimeoutMs = 30000;
+  // With the source's own window: the user (or a script) starts each scan;
+  // the session ends after `images` images or when the source asks to be
+  // closed.
+  bool showUi = false;
+  int images = 1;
 };
 
 class TwainApp {
@@ -43,6 +48,8 @@ class TwainApp {
   const std::string& error() const { return error_; }
   // The frame the source reports after the set-up (inches).
   const TW_IMAGELAYOUT& layout() const { return layout_; }
+  // Whether the source asked to be closed (its window's close box).
+  bool closeRequested() const { return closeRequested_; }
 
  private:
   TW_UINT16 Call(TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
@@ -62,6 +69,7 @@ class TwainApp {
   bool managerOpen_ = false;
   bool sourceOpen_ = false;
   bool enabled_ = false;
+  bool closeRequested_ = false;
   TW_IMAGELAYOUT layout_ = {};
   std::string error_;
 };

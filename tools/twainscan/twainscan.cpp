@@ -5,12 +5,14 @@
 //             [--pixel bw|gray|rgb|palette] [--res DPI] [--frame L,T,R,B]
 //             [--identity] [--brightness V] [--highlight V] [--shadow V]
 //             [--gamma V] [--feeder] [--out FILE.bmp] [--check-chart]
-//             [--answer yes|no|ok]
+//             [--answer yes|no|ok] [--ui [--images N]]
 //
 // --install copies the data source and its files from beside this program
 // into the Windows directory first. Every message box is logged as
 // "message box: caption | text" and answered. Exit code 0 only when every
-// image came (and matched the chart when asked).
+// image came (and matched the chart when asked). --ui opens the source's own
+// window and takes the images its Scan button makes (N, default 1), waiting
+// up to ten minutes for each; closing the window ends the session.
 #include <windows.h>
 
 #include <cstdio>
@@ -86,6 +88,12 @@ bool Parse(int argc, char** argv, Options* o) {
     } else if (a == "--gamma" && next()) {
       r.setGamma = true;
       r.gamma = atof(v);
+    } else if (a == "--ui") {
+      r.showUi = true;
+      r.readyTimeoutMs = 600000;
+    } else if (a == "--images" && next()) {
+      r.images = atoi(v);
+      if (r.images < 1) return false;
     } else if (a == "--out" && next()) {
       o->out = v;
     } else if (a == "--answer" && next()) {
@@ -112,7 +120,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, &options)) {
     fprintf(stderr, "usage: twainscan [--install] [--xfer native|memory|memhandle|file] [--pixel bw|gray|rgb|palette]"
                     " [--res DPI] [--frame L,T,R,B] [--identity] [--brightness V] [--highlight V] [--shadow V]"
-                    " [--gamma V] [--feeder] [--out FILE] [--check-chart] [--answer yes|no|ok]\n");
+                    " [--gamma V] [--feeder] [--out FILE] [--check-chart] [--answer yes|no|ok] [--ui [--images N]]\n");
     return 2;
   }
   std::string installError;
@@ -143,5 +151,6 @@ int main(int argc, char** argv) {
     fflush(stdout);
   });
   if (!ok) printf("scan failed: %s\n", app.error().c_str());
+  if (ok && app.closeRequested()) printf("closed by the source after %d image(s)\n", images);
   return ok && images > 0 && allMatched ? 0 : 1;
 }

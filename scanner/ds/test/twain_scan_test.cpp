@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/clock.h"
@@ -191,6 +193,52 @@ TEST_F(TwainScanTest, BusyPrinterAndMissingTextsFailTheOpen) {
   EXPECT_FALSE(missing.ok);
   ASSERT_EQ(missing.boxes.size(), 1u);
   EXPECT_NE(missing.boxes[0].find("Can not found the localization file"), std::string::npos) << missing.boxes[0];
+}
+
+// The scanner window of this process once it is shown and enabled.
+BOOL CALLBACK FindScannerWindow(HWND w, LPARAM found) {
+  char name[32] = {};
+  DWORD process = 0;
+  GetWindowThreadProcessId(w, &process);
+  GetClassNameA(w, name, sizeof name);
+  if (process != GetCurrentProcessId() || strcmp(name, "UI_MAIN_WND") != 0 || !IsWindowEnabled(w) ||
+      !IsWindowVisible(w)) {
+    return TRUE;
+  }
+  *reinterpret_cast<HWND*>(found) = w;
+  return FALSE;
+}
+HWND ScannerWindow() {
+  HWND found = nullptr;
+  EnumWindows(FindScannerWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// With the source's own window: its close box asks the application to close
+// the source, and the session ends without an image and without an error.
+TEST_F(TwainScanTest, TheWindowsCloseBoxEndsASessionWithTheWindow) {
+  ScanRequest request = Request(Transfer::kNative, TWPT_RGB, 100);
+  request.showUi = true;
+  request.readyTimeoutMs = Patient(20000);
+  bool posted = false;
+  std::thread closer([&] {
+    for (DWORD start = ClockNow(); ClockNow() - start < Patient(15000); ClockSleep(100)) {
+      if (HWND w = ScannerWindow()) {
+        posted = PostMessageA(w, WM_CLOSE, 0, 0) != FALSE;
+        return;
+      }
+    }
+  });
+  BoxAnswerer answerer("ok", false);
+  TwainApp app;
+  int images = 0;
+  const bool ok = app.Scan(request, [&](ScannedImage&) { ++images; });
+  closer.join();
+  EXPECT_TRUE(posted);
+  EXPECT_TRUE(ok) << app.error();
+  EXPECT_TRUE(app.closeRequested());
+  EXPECT_EQ(images, 0);
+  EXPECT_TRUE(answerer.boxes().empty()) << answerer.boxes()[0];
 }
 
 }  // namespace
