@@ -4,8 +4,10 @@
 // keys and closes it.
 #include <windows.h>
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -25,7 +27,9 @@
 #include "scanner/dialogs/enhancement.h"
 #include "scanner/dialogs/levels_page.h"
 #include "scanner/testing/ui_session.h"
+#include "scanner/window/children.h"
 #include "scanner/window/dialog_links.h"
+#include "scanner/window/frame.h"
 #include "scanner/window/ui_seams.h"
 
 namespace {
@@ -491,6 +495,50 @@ TEST_F(EnhancementTest, TinyFrameOpensWithoutDividingByZero) {
     EXPECT_TRUE(uitest::Click(d, Centre(ItemRect(d, 22000))));
   });
   EXPECT_EQ(result, 1);
+}
+
+// The scanner window's Advanced button (Image Quality tab) opens the dialog
+// with the scanner window disabled around it.
+TEST_F(EnhancementTest, AdvancedButtonOpensTheDialogOverTheDisabledWindow) {
+  HWND tabs = UI_TabControl();
+  ASSERT_NE(tabs, nullptr);
+  SendMessageA(tabs, TCM_SETCURSEL, 1, 0);  // Image Quality
+  NMHDR change = {tabs, static_cast<UINT_PTR>(GetDlgCtrlID(tabs)), static_cast<UINT>(TCN_SELCHANGE)};
+  SendMessageA(session_.Main(), WM_NOTIFY, change.idFrom, reinterpret_cast<LPARAM>(&change));
+  session_.Pump(100);
+  HWND advanced = session_.Control(scannerui::Group::Push, kButtonAdvanced);
+  ASSERT_TRUE(advanced != nullptr && IsWindowVisible(advanced));
+  static std::atomic<bool> finished;
+  finished = false;
+  bool disabledWhileOpen = false, opened = false;
+  auto work = [&] {
+    // The button lies under the tab control, which lets clicks through
+    // (its hit test answers transparent) but hides the button from the
+    // pointer check of the input kit: the click is sent straight.
+    SetForegroundWindow(session_.Main());
+    MoveTo(advanced, {10, 10});
+    INPUT press[2] = {};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, press, sizeof(INPUT));
+    HWND d = wkit::WaitForWindow(GetCurrentProcessId(), "Enhancement", nullptr, Patient(20000));
+    if (d == nullptr || !Until([] { return Enh_State().initialised != FALSE; })) return false;
+    opened = true;
+    disabledWhileOpen = !IsWindowEnabled(session_.Main());
+    uitest::Click(d, Centre(ItemRect(d, 22000)));
+    return wkit::WaitForWindowGone(d, Patient(10000));
+  };
+  wkit::ModalDriver driver([&] {
+    const bool ok = work();
+    finished = true;
+    return ok;
+  });
+  EXPECT_TRUE(session_.PumpUntil([] { return finished.load(); }, 60000));
+  session_.Pump(100);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(disabledWhileOpen);
+  EXPECT_TRUE(IsWindowEnabled(session_.Main()));
 }
 
 }  // namespace
