@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -370,10 +371,11 @@ TEST_F(EnhancementTest, KnotsInsertedPickedRemovedAndResetByRealDrags) {
     EXPECT_TRUE(wkit::ClickButton(d, 22046));
     // A press between the end knots inserts one and moves it to the pointer.
     EXPECT_TRUE(uitest::Drag(d, CurvePoint(a, 120, 120), CurvePoint(a, 128, 180)));
-    EXPECT_TRUE(Until([&] { return knots().count[0] == 3; }));
+    // (The drag's last moves may still be on their way when the knot is in.)
+    EXPECT_TRUE(Until([&] {
+      return knots().count[0] == 3 && abs(knots().x[0][1] - 128) <= 3 && abs(knots().y[0][1] - 180) <= 3;
+    })) << int(knots().count[0]) << " " << int(knots().x[0][1]) << "," << int(knots().y[0][1]);
     const int x1 = knots().x[0][1];
-    EXPECT_NEAR(x1, 128, 3);
-    EXPECT_NEAR(knots().y[0][1], 180, 3);
     EXPECT_TRUE(Until([&] { return SameKnots(JobTones().knots, knots()); }));
     // A press just right of it picks it.
     const POINT on = {a.left + ((x1 * (a.right - a.left - 1)) >> 8) + 3, a.top + 10};
