@@ -234,6 +234,53 @@ def write_window_pictures():
     for i in range(4, 28):
         cross[15][i] = cross[i][15] = (0, 0, 1)
     icon_file(os.path.join(HERE, "drag_cursor.cur"), cross, hotspot=(15, 15))
+    write_preview_cursors()
+
+
+def write_preview_cursors():
+    """The preview's cursors: 752 moving a frame (four arrows), 753 zoom in,
+    754 zoom out, 755 highlight picker (white tip), 756 shadow picker."""
+    ink = (0, 0, 1)
+    move = canvas(32, 32)
+    for i in range(4, 28):
+        move[15][i] = move[i][15] = ink
+    for d in range(1, 4):
+        for x, y in ((4 + d, 15 - d), (4 + d, 15 + d), (27 - d, 15 - d), (27 - d, 15 + d),
+                     (15 - d, 4 + d), (15 + d, 4 + d), (15 - d, 27 - d), (15 + d, 27 - d)):
+            move[y][x] = ink
+    icon_file(os.path.join(HERE, "move_cursor.cur"), move, hotspot=(15, 15))
+    for name, plus in (("zoom_in_cursor.cur", True), ("zoom_out_cursor.cur", False)):
+        lens = canvas(32, 32)
+        for x, y in box(2, 2, 14, 14) + [(15 + i, 15 + i) for i in range(8)] + [(16 + i, 15 + i) for i in range(8)]:
+            lens[y][x] = ink
+        for x in range(5, 12):
+            lens[8][x] = ink
+        if plus:
+            for y in range(5, 12):
+                lens[y][8] = ink
+        icon_file(os.path.join(HERE, name), lens, hotspot=(8, 8))
+    for name, tip in (("highlight_cursor.cur", (255, 255, 255)), ("shadow_cursor.cur", ink)):
+        dropper = canvas(32, 32)
+        for i in range(12):
+            dropper[24 - i][4 + i] = ink
+            dropper[23 - i][4 + i] = ink
+        for x, y in box(15, 4, 22, 11):
+            dropper[y][x] = ink
+        for x in range(16, 22):
+            for y in range(5, 11):
+                dropper[y][x] = tip
+        icon_file(os.path.join(HERE, name), dropper, hotspot=(4, 27))
+
+
+def write_ruler_pictures():
+    """The rulers' backgrounds, 903 across the top and 904 down the side:
+    light grey with a lighter band along the scale's side."""
+    palette = [(192, 192, 192), (212, 212, 212), (255, 255, 255), (160, 160, 164)]
+    w, h = 1280, 24
+    across = [[1 if y >= h // 2 else 0 for _ in range(w)] for y in range(h)]
+    write_bmp4(os.path.join(HERE, "ruler_across.bmp"), across, palette)
+    down = [[1 if x >= h // 2 else 0 for x in range(h)] for _ in range(w)]
+    write_bmp4(os.path.join(HERE, "ruler_down.bmp"), down, palette)
 
 
 def write_dialog_pictures():
@@ -264,6 +311,7 @@ def main():
     write_bmp1(os.path.join(HERE, "grey_pattern.bmp"), grey_pattern())
     write_window_pictures()
     write_dialog_pictures()
+    write_ruler_pictures()
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "outside/tabkit/tabkit.h"
 #include "scanner/core/attributes.h"
@@ -21,7 +22,9 @@
 #include "scanner/window/controls.h"
 #include "scanner/window/frame_internal.h"
 #include "scanner/window/helpers.h"
+#include "scanner/window/preview.h"
 #include "scanner/window/preview_math.h"
+#include "scanner/window/rulers.h"
 #include "scanner/window/tab_adaptations.h"
 
 ManualTones ManualToneValues;
@@ -56,10 +59,23 @@ constexpr FrameClass kFrameClasses[] = {
     {"UI_HELP_WND", CS_HREDRAW | CS_VREDRAW, 16, 0, false, true},
 };
 
-// The preview, its pane and the rulers are served by the preview and ruler
-// code; until then they paint their background.
+// The job list is served by its own code; until then it paints its
+// background.
 LRESULT CALLBACK FrameChildProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(w, message, wParam, lParam);
+}
+
+WNDPROC ClassProcedure(const char* name) {
+  const std::pair<const char*, WNDPROC> procedures[] = {{"UI_MAIN_WND", UI_MainWndProc},
+                                                        {"UI_HELP_WND", UI_HelpWndProc},
+                                                        {"UI_PREVIEW", UI_PreviewWndProc},
+                                                        {"UI_DUMMY_PREV", UI_DummyPrevWndProc},
+                                                        {"UI_X_RULER", UI_XRulerWndProc},
+                                                        {"UI_Y_RULER", UI_YRulerWndProc}};
+  for (const auto& [className, procedure] : procedures) {
+    if (lstrcmpA(name, className) == 0) return procedure;
+  }
+  return FrameChildProc;
 }
 
 void SetWords(HWND w, int tip, int help, int kind) {
@@ -236,9 +252,7 @@ int UI_RegisterClasses(HINSTANCE instance) {
   for (const FrameClass& entry : kFrameClasses) {
     WNDCLASSA wc = {};
     wc.style = entry.style;
-    wc.lpfnWndProc = lstrcmpA(entry.name, "UI_MAIN_WND") == 0   ? UI_MainWndProc
-                     : lstrcmpA(entry.name, "UI_HELP_WND") == 0 ? UI_HelpWndProc
-                                                                : FrameChildProc;
+    wc.lpfnWndProc = ClassProcedure(entry.name);
     wc.cbWndExtra = entry.windowBytes;
     wc.cbClsExtra = entry.classBytes;
     wc.hInstance = instance;

@@ -137,3 +137,37 @@ DWORD Prev_PixelAt(int x, int y, HGLOBAL image, LONG mode) {
   GlobalUnlock(image);
   return result;
 }
+
+namespace {
+
+// Scrolls so that the point `inches` from the scanner's origin is centred.
+void CentreOnInches(HWND window, double xInches, double yInches, int zoom, BOOL rulers) {
+  const int d = g_displayResolution;
+  Prev_SetScrollRanges(window, d * zoom / 100, rulers);
+  RECT client;
+  GetClientRect(window, &client);
+  const LONG r = rulers ? GetAttrInt(ATTR_RULER_SIZE) : 0;
+  const double scale = static_cast<double>(zoom) * d * 0.01;
+  LONG x = static_cast<LONG>(std::floor(scale * xInches - (client.right - r) * 0.5));
+  LONG y = static_cast<LONG>(std::floor(scale * yInches - (client.bottom - r) * 0.5));
+  SetScrollPos(window, SB_HORZ, x > 0 ? x : 0, TRUE);
+  SetScrollPos(window, SB_VERT, y > 0 ? y : 0, TRUE);
+}
+
+}  // namespace
+
+void Prev_CentreOnPoint(HWND window, int px, int py, int zoom, BOOL rulers) {
+  const int dpi = Prev_ImageDpi();
+  const RECT r = PreviewRect();
+  // Without an image there are no image pixels: the point is a device point.
+  if (dpi == 0) {
+    Prev_CentreOnDevicePoint(window, {px, py}, zoom, rulers);
+    return;
+  }
+  CentreOnInches(window, static_cast<double>(px) / dpi + r.left / 1200.0, static_cast<double>(py) / dpi + r.top / 1200.0,
+                 zoom, rulers);
+}
+
+void Prev_CentreOnDevicePoint(HWND window, POINT device, int zoom, BOOL rulers) {
+  CentreOnInches(window, device.x / 1200.0, device.y / 1200.0, zoom, rulers);
+}

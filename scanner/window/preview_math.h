@@ -24,3 +24,10 @@ void Prev_SetScrollRanges(HWND window, int dz, BOOL rulers);
 // the scan mode (colour modes keep it, grey and lineart modes take one
 // component); 0x00FFFFFF (not valid) outside the image or without one.
 DWORD Prev_PixelAt(int x, int y, HGLOBAL image, LONG mode);
+
+// Sets the scroll ranges for zoom `zoom` and scrolls so that the point lies
+// in the middle of the client area less the ruler strip: a point of the
+// preview image, or (without an image, and for the device-point form) a
+// point in device units.
+void Prev_CentreOnPoint(HWND window, int px, int py, int zoom, BOOL rulers);
+void Prev_CentreOnDevicePoint(HWND window, POINT device, int zoom, BOOL rulers);
