@@ -11,6 +11,7 @@
 #include "scanner/window/about_help.h"
 #include "scanner/window/dialog_links.h"
 #include "scanner/window/job_files.h"
+#include "scanner/window/preview.h"
 
 void Dlg_InstallLinks() {
   DialogLinks links = {};
@@ -28,5 +29,6 @@ void Dlg_InstallLinks() {
   links.Dlg_RotateFlip = Dlg_RotateFlip;
   links.Dlg_CustomUnit = Dlg_CustomUnit;
   links.Dlg_Histogram = Dlg_Histogram;
+  links.Prev_SetDocumentFrame = Prev_SetDocumentFrame;
   InstallDialogLinks(links);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "scanner/core/attributes.h"
+#include "scanner/window/dialog_links.h"
 #include "scanner/window/helpers.h"
 #include "scanner/window/preview.h"
 #include "scanner/window/preview_math.h"
@@ -31,7 +32,6 @@ struct Ruler {
 };
 Ruler g_x{true};
 Ruler g_y{false};
-void (*g_unitDialog)(HWND) = nullptr;
 
 Ruler& Of(HWND w) {
   char name[16] = {};
@@ -306,7 +306,7 @@ LRESULT RulerProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
       if (r.horizontal && LOWORD(lParam) <= 14 && HIWORD(lParam) < 11) SetCursor(UI_LoadCursor(750));
       return 0;
     case WM_LBUTTONUP:
-      if (r.horizontal && LOWORD(lParam) <= 14 && HIWORD(lParam) < 15 && g_unitDialog) g_unitDialog(w);
+      if (r.horizontal && LOWORD(lParam) <= 14 && HIWORD(lParam) < 15) Dialogs().Dlg_CustomUnit();
       return 0;
     default: return DefWindowProcA(w, message, wParam, lParam);
   }
@@ -323,8 +323,6 @@ int UI_RulerLabelInterval(int z, LONG unit) {
     default: return 1;
   }
 }
-
-void SetRulerUnitDialog(void (*open)(HWND owner)) { g_unitDialog = open; }
 
 LRESULT CALLBACK UI_XRulerWndProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   return RulerProc(w, message, wParam, lParam);

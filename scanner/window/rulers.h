@@ -1,7 +1,8 @@
 // The rulers along the top (UI_X_RULER) and the left side (UI_Y_RULER) of
 // the preview window: the scan bed in the chosen unit at the preview's zoom
 // and scroll position, the mouse position or a dragged frame's extent marked
-// in red; a click in the horizontal ruler's corner box opens the unit dialog.
+// in red; a click in the horizontal ruler's corner box opens the unit dialog
+// (through the dialog links, scanner/window/dialog_links.h).
 #pragma once
 
 #include <windows.h>
@@ -19,7 +20,3 @@ LRESULT CALLBACK UI_YRulerWndProc(HWND window, UINT message, WPARAM wParam, LPAR
 // Every k-th whole unit is labelled: cm and mm 5 at zoom factor 1 (mm 2 at
 // 2), pixels and points 2 at 1, else 1.
 int UI_RulerLabelInterval(int zoomFactor, LONG unit);
-
-// Where the corner click goes (the unit dialog with the ruler's window as
-// owner); null does nothing.
-void SetRulerUnitDialog(void (*open)(HWND owner));

@@ -22,6 +22,7 @@
 #include "scanner/core/window_link.h"
 #include "scanner/testing/ui_session.h"
 #include "scanner/window/children.h"
+#include "scanner/window/dialog_links.h"
 #include "scanner/window/frame.h"
 #include "scanner/window/frame_edit.h"
 #include "scanner/window/helpers.h"
@@ -42,7 +43,10 @@ int RecordCommand(int id) {
 bool Commanded(int id) { return std::find(g_commands.begin(), g_commands.end(), id) != g_commands.end(); }
 
 int g_unitDialogs = 0;
-void RecordUnitDialog(HWND) { ++g_unitDialogs; }
+int RecordUnitDialog() {
+  ++g_unitDialogs;
+  return 1;
+}
 
 HWND Preview() { return g_store.layout.previewWindow; }
 
@@ -92,9 +96,11 @@ class PreviewWindowTest : public ::testing::Test {
   void SetUp() override {
     g_commands.clear();
     g_unitDialogs = 0;
-    SetRulerUnitDialog(RecordUnitDialog);
+    DialogLinks links = {};
+    links.Dlg_CustomUnit = RecordUnitDialog;
+    InstallDialogLinks(links);
   }
-  void TearDown() override { SetRulerUnitDialog(nullptr); }
+  void TearDown() override { ResetDialogLinks(); }
 
   // Opens the source, shows the window and, when asked, prescans the chart;
   // rulers hidden, zoom 100, the frame tool.
