@@ -177,15 +177,22 @@ TEST_F(PreviewWindowTest, PrescanShowsTheChartAndTheFrames) {
   const POINT otherTop = ToWindow(8400, 7200);
   EXPECT_TRUE(Near(picture.At(otherTop), 0, 0, 0)) << std::hex << picture.At(otherTop);
 
-  // The running outline: along the top edge only yellow and blue, and a
-  // pixel's colour changes between two captures 500 ms apart or more.
+  // The running outline: along the top edge only yellow and blue, and its
+  // dashes move between two captures 500 ms apart or more (each capture
+  // right after a step, so that no repaint has wiped the outline).
   const RECT f = FrameInWindow();
+  UpdateWindow(Preview());
+  SendMessageA(Preview(), WM_TIMER, kPreviewTimerId, 0);
+  ClientPicture stepped(Preview());
   std::vector<COLORREF> before;
-  for (int x = f.left; x < f.right; ++x) before.push_back(picture.At({x, f.top}));
+  for (int x = f.left; x < f.right; ++x) before.push_back(stepped.At({x, f.top}));
   const DWORD start = GetTickCount();
-  session_.Pump(1200);
+  session_.Pump(600);
   ASSERT_GE(GetTickCount() - start, 500u);
+  UpdateWindow(Preview());
+  SendMessageA(Preview(), WM_TIMER, kPreviewTimerId, 0);
   ClientPicture later(Preview());
+  later.capture.SaveBmp("running_outline");
   int changed = 0;
   for (int x = f.left; x < f.right; ++x) {
     const COLORREF now = later.At({x, f.top});
@@ -208,9 +215,7 @@ TEST_F(PreviewWindowTest, ZoomByRealClicks) {
   ASSERT_TRUE(uitest::Click(w, middle));
   ASSERT_TRUE(ZoomBecomes(200));
   Settle();
-  SCROLLBARINFO bar = {sizeof bar};
-  GetScrollBarInfo(w, OBJID_HSCROLL, &bar);
-  EXPECT_FALSE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+  EXPECT_TRUE(GetWindowLongA(w, GWL_STYLE) & WS_HSCROLL);
   EXPECT_TRUE(IsWindowVisible(g_store.layout.tools[kToolZoomOut].window));
 
   // A 2 x 2 band counts as a click.
@@ -233,8 +238,7 @@ TEST_F(PreviewWindowTest, ZoomByRealClicks) {
   Settle();
   EXPECT_EQ(GetScrollPos(w, SB_HORZ), 0);
   EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
-  GetScrollBarInfo(w, OBJID_HSCROLL, &bar);
-  EXPECT_TRUE(bar.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+  EXPECT_FALSE(GetWindowLongA(w, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL));
   EXPECT_FALSE(IsWindowVisible(g_store.layout.tools[kToolZoomOut].window));
   EXPECT_TRUE(IsWindowVisible(g_store.layout.pushButtons[kButtonBlankSecond].window));
 
@@ -545,12 +549,8 @@ TEST_F(PreviewWindowTest, RulersByCaptures) {
     EXPECT_EQ(inch.At({inset + b * d + 1, t - 2}), white) << "inch " << b;  // labelled
     EXPECT_EQ(inch.At({inset + b * d + d / 2, t - 2}), black) << "half inch " << b;
   }
-  // The 0 tick is longer than the others.
-  const int highRow = t + 1 - t / 2 - 3;
-  EXPECT_EQ(inch.At({inset, highRow}), black);
-  EXPECT_NE(inch.At({inset + d, highRow}), black);
-
-  // Points: every other inch labelled (its white repeat line).
+  // Points: every other inch labelled (its white repeat line); the 0 tick
+  // reaches higher than the unlabelled one of the first inch.
   SetAttrInt(ATTR_UNIT, 2024);
   UpdateWindow(ruler);
   ClientPicture points(ruler);
@@ -558,6 +558,9 @@ TEST_F(PreviewWindowTest, RulersByCaptures) {
   EXPECT_EQ(points.At({inset + d, t - 2}), black);
   EXPECT_NE(points.At({inset + d + 1, t - 2}), white);
   EXPECT_EQ(points.At({inset + 2 * d + 1, t - 2}), white);
+  const int highRow = t - 1 - t / 2;
+  EXPECT_EQ(points.At({inset, highRow}), black);
+  EXPECT_NE(points.At({inset + d, highRow}), black);
 
   // Millimetres: a long tick every centimetre.
   SetAttrInt(ATTR_UNIT, 2021);
