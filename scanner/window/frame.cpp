@@ -297,6 +297,9 @@ WindowPlacement UI_MainWindowPlacement(int screenWidth, int screenHeight, int ca
 int UI_CreateMainWindow(HINSTANCE instance, UiLayout* layout) {
   const int s = UI_ScrollBarSize();
   const int h = s + 420;
+  // The rulers are as thick as a scroll bar (the preview's transforms and
+  // the rulers' layout read it).
+  SetAttrInt(ATTR_RULER_SIZE, s);
   // 1: fonts and pens.
   LOGFONTA base = {};
   GetLocFont(&base);

@@ -173,9 +173,12 @@ TEST_F(PreviewWindowTest, PrescanShowsTheChartAndTheFrames) {
     EXPECT_TRUE(Near(picture.At(centre), want.r, want.g, want.b))
         << "patch " << i << " at " << centre.x << "," << centre.y << ": " << std::hex << picture.At(centre);
   }
-  // The other job's frame: the white page under it shows as black lines.
-  const POINT otherTop = ToWindow(8400, 7200);
-  EXPECT_TRUE(Near(picture.At(otherTop), 0, 0, 0)) << std::hex << picture.At(otherTop);
+  // The other job's frame: its edge shows the picture under it inverted
+  // (compared with the same square of the chart's checkerboard just inside).
+  const POINT otherTop = ToWindow(8700, 7200);
+  const COLORREF inside = picture.At({otherTop.x, otherTop.y + 3});
+  EXPECT_TRUE(Near(picture.At(otherTop), 255 - GetRValue(inside), 255 - GetGValue(inside), 255 - GetBValue(inside)))
+      << std::hex << picture.At(otherTop) << " over " << inside;
 
   // The running outline: along the top edge only yellow and blue, and its
   // dashes move between two captures 500 ms apart or more (each capture
@@ -230,10 +233,11 @@ TEST_F(PreviewWindowTest, ZoomByRealClicks) {
   Settle();
   EXPECT_EQ(GetAttrInt(ATTR_ZOOM), 800);
 
+  // Elsewhere, so that the two clicks do not make a double click.
   SetAttrInt(ATTR_TOOL, kToolZoomOut);
   SetAttrInt(ATTR_ZOOM, 200);
   Settle();
-  ASSERT_TRUE(uitest::Click(w, {client.right / 2, client.bottom / 2}));
+  ASSERT_TRUE(uitest::Click(w, {client.right / 4, client.bottom / 4}));
   ASSERT_TRUE(ZoomBecomes(100));
   Settle();
   EXPECT_EQ(GetScrollPos(w, SB_HORZ), 0);
