@@ -185,6 +185,9 @@ WindowLink UI_WindowEntries() {
   link.UI_InvalidatePreview = UI_InvalidatePreview;
   link.UI_RedrawWithTones = UI_RedrawWithTones;
   link.UI_ShowSliderValue = UI_ShowSliderValue;
+  link.Prev_DeviceToWindow = Prev_DeviceToWindow;
+  link.Prev_WindowToDevice = Prev_WindowToDevice;
+  link.Prev_SetScrollRanges = Prev_SetScrollRanges;
   link.UI_RegisterClasses = UI_RegisterClasses;
   link.UI_UnregisterClasses = UI_UnregisterClasses;
   link.UI_CreateMainWindow = UI_CreateMainWindow;
