@@ -8,6 +8,7 @@
 #include "scanner/core/scan_job.h"
 #include "scanner/core/ui_helpers.h"
 #include "scanner/core/window_link.h"
+#include "scanner/window/commands.h"
 #include "scanner/window/frame.h"
 #include "scanner/window/helpers.h"
 #include "scanner/window/preview.h"
@@ -281,7 +282,7 @@ void EndDrag(HWND w, bool store) {
   g_drag.dragging = false;
   if (store) Window().UI_DoCommand(kCustomDocumentCommand);
   if (!g_drag.area && g_drag.dc) InvertOutline(g_drag.dc, g_drag.rect);
-  if (store) Prev_CheckResolutionItems();
+  if (store) UI_UpdateResolutionItems();
   if (g_drag.dc) ReleaseDC(w, g_drag.dc);
   g_drag.dc = nullptr;
   UI_ClipCursor(nullptr);

@@ -16,6 +16,7 @@
 #include "scanner/window/frame_edit.h"
 #include "scanner/window/helpers.h"
 #include "scanner/window/preview_math.h"
+#include "scanner/window/router.h"
 
 namespace {
 
@@ -38,7 +39,6 @@ struct PreviewState {
   bool picker = false;
   LONG pickerTool = 0;
   Tones saved = {};
-  void (*resolutionCheck)() = nullptr;
 };
 PreviewState g_preview;
 
@@ -467,17 +467,6 @@ void OnMouse(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void SetToolCursor(HWND w, bool shiftDown) {
-  const LONG tool = GetAttrInt(ATTR_TOOL);
-  UINT id = 0;
-  if (tool == kToolZoomIn) id = shiftDown ? 754 : 753;
-  if (tool == kToolZoomOut) id = 754;
-  if (id == 0) return;
-  HCURSOR cursor = UI_LoadCursor(id);
-  UI_SetClassCursor(w, cursor);
-  SetCursor(cursor);
-}
-
 LRESULT OnPalette(HWND w, UINT message, WPARAM wParam) {
   if (message == WM_PALETTECHANGED && reinterpret_cast<HWND>(wParam) == w) return 0;
   if (message == WM_PALETTEISCHANGING) {
@@ -509,11 +498,6 @@ void Reload(HWND w) {
 }
 
 }  // namespace
-
-void SetResolutionItemsCheck(void (*check)()) { g_preview.resolutionCheck = check; }
-void Prev_CheckResolutionItems() {
-  if (g_preview.resolutionCheck) g_preview.resolutionCheck();
-}
 
 LONG Prev_RulerStrip() { return GetAttrInt(ATTR_SHOW_RULER) ? GetAttrInt(ATTR_RULER_SIZE) : 0; }
 
@@ -598,10 +582,13 @@ LRESULT CALLBACK UI_PreviewWndProc(HWND w, UINT message, WPARAM wParam, LPARAM l
     case WM_HSCROLL: OnScroll(w, SB_HORZ, wParam); return 0;
     case WM_VSCROLL: OnScroll(w, SB_VERT, wParam); return 0;
     case WM_KEYDOWN:
-      if (wParam == VK_SHIFT && GetAttrInt(ATTR_TOOL) == kToolZoomIn) SetToolCursor(w, true);
+      if (wParam == VK_SHIFT && GetAttrInt(ATTR_TOOL) == kToolZoomIn) UI_SetToolCursor(kToolZoomOut);
       return 0;
     case WM_KEYUP:
-      if (wParam == VK_SHIFT) SetToolCursor(w, false);
+      if (wParam == VK_SHIFT) {
+        const LONG tool = GetAttrInt(ATTR_TOOL);
+        if (tool == kToolZoomIn || tool == kToolZoomOut) UI_SetToolCursor(tool);
+      }
       return 0;
     case WM_CHAR: return 0;
     case WM_MOUSEMOVE:

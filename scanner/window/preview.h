@@ -29,8 +29,3 @@ void Prev_EraseOutline(HWND window, const RECT* rect);
 LONG Prev_RulerStrip();
 // The zoom tool buttons and their greyed twins in line with the zoom.
 void Prev_ShowZoomTools(LONG zoom);
-
-// What the preview asks of the command router once it is linked: the
-// resolution items checked after a frame drag. Null does nothing.
-void SetResolutionItemsCheck(void (*check)());
-void Prev_CheckResolutionItems();
