@@ -189,6 +189,12 @@ class EnhancementTest : public ::testing::Test {
     return Dialogs().Dlg_Enhancement(0);
   }
 
+  // A real click on OK; waits until the dialog is gone, so the Cancel that
+  // Run posts to a dialog left open cannot overtake the click.
+  static bool ClickOk(HWND d) {
+    return uitest::Click(d, Centre(ItemRect(d, 22000))) && wkit::WaitForWindowGone(d, Patient(10000));
+  }
+
   // A real click on tab `index` of the strip; waits until its page is up.
   static bool ClickTab(HWND d, int index) {
     HWND strip = FindWindowExA(d, nullptr, "SoftelActiveTab", nullptr);
@@ -220,7 +226,7 @@ TEST_F(EnhancementTest, OkWithoutEditsKeepsTheLevelsAndGivesEmptyCurvesTheIdenti
     POINT c = {0, 0};
     ClientToScreen(d, &c);
     origin = {c.x - w.left, c.y - w.top};
-    EXPECT_TRUE(uitest::Click(d, Centre(ItemRect(d, 22000))));
+    EXPECT_TRUE(ClickOk(d));
   });
   EXPECT_EQ(result, 1);
   const Tones after = JobTones();
@@ -354,7 +360,7 @@ TEST_F(EnhancementTest, AutoOnTheColourMasterSetsTheColourChannels) {
       EXPECT_EQ(s.gamma[c], s.gamma[1]);
     }
     EXPECT_LT(s.highlight[1], 255);  // the wedge's top step is not all of it
-    EXPECT_TRUE(uitest::Click(d, Centre(ItemRect(d, 22000))));
+    EXPECT_TRUE(ClickOk(d));
   });
   LONG gamma[4];
   GetAttribute(ATTR_GAMMA, gamma);
@@ -412,7 +418,7 @@ TEST_F(EnhancementTest, KnotsInsertedPickedRemovedAndResetByRealDrags) {
       EXPECT_EQ(knots().count[c], 2) << c;
       EXPECT_EQ(knots().y[c][1], 255) << c;
     }
-    EXPECT_TRUE(uitest::Click(d, Centre(ItemRect(d, 22000))));
+    EXPECT_TRUE(ClickOk(d));
   });
 }
 
@@ -494,7 +500,7 @@ TEST_F(EnhancementTest, TinyFrameOpensWithoutDividingByZero) {
   const int result = Run([&](HWND d) {
     EXPECT_TRUE(Until([&] { return IsWindowVisible(d) != FALSE; }));
     Sleep(Patient(700));
-    EXPECT_TRUE(uitest::Click(d, Centre(ItemRect(d, 22000))));
+    EXPECT_TRUE(ClickOk(d));
   });
   EXPECT_EQ(result, 1);
 }
