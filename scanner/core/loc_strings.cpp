@@ -206,6 +206,12 @@ void FreeLocStrings() {
   g_font = nullptr;
 }
 
+std::string LocText(int id) {
+  char text[300] = {};
+  LoadLocString(id, text, sizeof text);
+  return text;
+}
+
 int LoadLocString(int id, char* buffer, int size) {
   if (buffer == nullptr || size <= 0) return 0;
   if (id < kFirstLocId) return LoadStringA(g_module, static_cast<UINT>(id), buffer, size);

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 inline constexpr char kLocFileName[] = "Fotivo.loc";
 inline constexpr int kFirstLocId = 20000;
 inline constexpr char kStringNotFound[] = "String not found!";
@@ -36,6 +38,8 @@ void FreeLocStrings();
 // From 20000 up: non-zero when found; otherwise 0 and the buffer holds an
 // empty text (id 22365) or "String not found!".
 int LoadLocString(int id, char* buffer, int size);
+// The same text as a string (at most 299 characters).
+std::string LocText(int id);
 // Sets a window's text to the text of `id` when it is found.
 void SetLocWindowText(HWND window, int id);
 

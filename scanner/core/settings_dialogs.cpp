@@ -30,12 +30,6 @@ struct Choice {
 
 Choice* g_choice = nullptr;
 
-std::string Loc(int id) {
-  char text[128];
-  LoadLocString(id, text, sizeof text);
-  return text;
-}
-
 // The filter text with its separator (its last character) turned into zeros.
 std::string FilterText() {
   std::string filter = kFilter;
@@ -63,12 +57,12 @@ void AddChoice(HWND dialog, bool load) {
   GetClientRect(dialog, &client);
   int top = client.bottom - kAddedHeight;
   int width = client.right - 16;
-  AddControl(dialog, "BUTTON", Loc(load ? kKeyLoadGroup : kKeySaveGroup), BS_GROUPBOX,
+  AddControl(dialog, "BUTTON", LocText(load ? kKeyLoadGroup : kKeySaveGroup), BS_GROUPBOX,
              RECT{8, top, 8 + width, top + kAddedHeight - 6}, load ? kLoadGroup : kSaveGroup);
   int first = load ? kLoadOverwrite : kSaveCurrent, second = load ? kLoadAppend : kSaveAll;
-  AddControl(dialog, "BUTTON", Loc(load ? kKeyOverwrite : kKeySaveCurrent), BS_AUTORADIOBUTTON | WS_GROUP,
+  AddControl(dialog, "BUTTON", LocText(load ? kKeyOverwrite : kKeySaveCurrent), BS_AUTORADIOBUTTON | WS_GROUP,
              RECT{16, top + 18, 16 + width / 2 - 12, top + 34}, first);
-  AddControl(dialog, "BUTTON", Loc(load ? kKeyAppend : kKeySaveAll), BS_AUTORADIOBUTTON,
+  AddControl(dialog, "BUTTON", LocText(load ? kKeyAppend : kKeySaveAll), BS_AUTORADIOBUTTON,
              RECT{16 + width / 2, top + 18, 8 + width - 8, top + 34}, second);
   bool several = GetAttrInt(ATTR_JOB_COUNT) > 1;
   CheckRadioButton(dialog, first, second, several ? second : first);

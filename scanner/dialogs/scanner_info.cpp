@@ -25,12 +25,6 @@ constexpr int kButtonOk = 22000;
 // Device units an inch when the scanner gives no base resolution.
 constexpr double kDefaultBase = 1200.0;
 
-std::string Loc(int id) {
-  char text[256] = {};
-  LoadLocString(id, text, sizeof text);
-  return text;
-}
-
 }  // namespace
 
 void Dlg_FillScannerInfo(HWND dialog, const ScannerInfo* info) {
@@ -42,20 +36,20 @@ void Dlg_FillScannerInfo(HWND dialog, const ScannerInfo* info) {
   const double base = info->caps.baseResolution != 0 ? info->caps.baseResolution : kDefaultBase;
   char text[256];
   snprintf(text, sizeof text, "%.2f x %.2f %s ", GetAttrInt(ATTR_MAX_WIDTH) / base,
-           GetAttrInt(ATTR_MAX_HEIGHT) / base, Loc(kTextInch).c_str());
+           GetAttrInt(ATTR_MAX_HEIGHT) / base, LocText(kTextInch).c_str());
   SetDlgItemTextA(dialog, kInfoMaxArea, text);
-  snprintf(text, sizeof text, "%d %s", static_cast<int>(GetAttrInt(ATTR_MAX_DPI)), Loc(kTextDpi).c_str());
+  snprintf(text, sizeof text, "%d %s", static_cast<int>(GetAttrInt(ATTR_MAX_DPI)), LocText(kTextDpi).c_str());
   SetDlgItemTextA(dialog, kInfoMaxResolution, text);
 
   WORD modes = 0;
   memcpy(&modes, &info->caps.colorFlags, sizeof modes);
   std::string lines;
-  if (modes & 0x01) lines += Loc(kTextBlackWhite) + "\n";
-  if (modes & 0x02) lines += Loc(kTextGray) + "\n";
+  if (modes & 0x01) lines += LocText(kTextBlackWhite) + "\n";
+  if (modes & 0x02) lines += LocText(kTextGray) + "\n";
   if (modes & 0x08) {
-    lines += Loc(kTextOnePass) + "\n";
+    lines += LocText(kTextOnePass) + "\n";
   } else if (modes & 0x04) {
-    lines += Loc(kTextThreePass) + "\n";
+    lines += LocText(kTextThreePass) + "\n";
   }
   SetDlgItemTextA(dialog, kInfoScanModes, lines.c_str());
 }

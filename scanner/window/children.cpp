@@ -26,12 +26,6 @@ HMENU g_optionMenus = nullptr;   // OPTION_MENU
 HMENU g_cmykProfiles = nullptr;
 HMENU g_higherResolutions = nullptr;
 
-std::string LocText(int id) {
-  char text[260] = {};
-  LoadLocString(id, text, sizeof text);
-  return text;
-}
-
 HWND ParentOf(const UiLayout* layout, const ControlEntry& entry) {
   return entry.parent == kInPane ? layout->previewPane : layout->mainWindow;
 }

@@ -92,12 +92,6 @@ HFONT MakeFont(const LOGFONTA& base, LONG height, LONG weight) {
   return CreateFontIndirectA(&f);
 }
 
-std::string LocText(int id) {
-  char text[260] = {};
-  LoadLocString(id, text, sizeof text);
-  return text;
-}
-
 bool SystemLanguageIsKorean() {
   char name[64] = {};
   GetLocaleInfoA(LOCALE_SYSTEM_DEFAULT, LOCALE_SENGLANGUAGE, name, sizeof name);

@@ -106,11 +106,6 @@ class SourceSessionTest : public ::testing::Test {
   bool LibraryLoaded() {
     return g_deviceLibrary.module != nullptr || GetModuleHandleA(windows_.File("DLL32.DLL").c_str()) != nullptr;
   }
-  static std::string LocText(int id) {
-    char text[300] = {};
-    LoadLocString(id, text, sizeof text);
-    return text;
-  }
   // Whether the localised texts are loaded (the loader answers 0 without them).
   static bool TextsLoaded() {
     char text[40];

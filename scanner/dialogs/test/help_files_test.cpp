@@ -36,12 +36,6 @@ namespace {
 using scannerui::Group;
 using scannerui::UiSession;
 
-std::string Loc(int id) {
-  char text[300] = {};
-  LoadLocString(id, text, sizeof text);
-  return text;
-}
-
 // The pointer moved for real onto `window`'s client point, after checking
 // that the point shows that window.
 bool MoveTo(HWND window, POINT point) {
@@ -154,7 +148,7 @@ TEST_F(HelpFilesTest, TipComesAfterASecondBelowThePointerAndGoesLater) {
   EXPECT_EQ(UI_HelpTipHovered(), scale);
   char text[300];
   UI_HelpTipText(scale, text, sizeof text);
-  EXPECT_EQ(std::string(text), Loc(20461));  // TipPopScaling
+  EXPECT_EQ(std::string(text), LocText(20461));  // TipPopScaling
   EXPECT_FALSE(std::string(text).empty());
   POINT cursor;
   GetCursorPos(&cursor);
@@ -452,8 +446,8 @@ TEST_F(SaveAsTest, TakenOrOverLongNamesAreRefusedWithTheKindKept) {
     EXPECT_EQ(job->folder, folder);
     EXPECT_EQ(UI_BeepCount(), beeps + 1);
     ASSERT_EQ(session_.boxes().size(), boxes + 1);
-    EXPECT_EQ(session_.boxes().back().text, Loc(c.message));
-    EXPECT_EQ(session_.boxes().back().caption, Loc(21002));
+    EXPECT_EQ(session_.boxes().back().text, LocText(c.message));
+    EXPECT_EQ(session_.boxes().back().caption, LocText(21002));
     job->fileFormat = 0;
   }
 }
@@ -489,7 +483,7 @@ INT_PTR CALLBACK QuietDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 // sizes not in inches of the scanner's base resolution.
 TEST_F(HelpFilesTest, ScannerInformationShowsTheScannersModesAndLimits) {
   ASSERT_NO_FATAL_FAILURE(Start());
-  const std::string bw = Loc(22061), gray = Loc(22045), onePass = Loc(21013), threePass = Loc(21012);
+  const std::string bw = LocText(22061), gray = LocText(22045), onePass = LocText(21013), threePass = LocText(21012);
   struct Case {
     BYTE flags;
     std::string lines;
@@ -518,9 +512,9 @@ TEST_F(HelpFilesTest, ScannerInformationShowsTheScannersModesAndLimits) {
   ASSERT_GT(base, 0);
   char want[128];
   snprintf(want, sizeof want, "%.2f x %.2f %s ", GetAttrInt(ATTR_MAX_WIDTH) / base, GetAttrInt(ATTR_MAX_HEIGHT) / base,
-           Loc(20061).c_str());
+           LocText(20061).c_str());
   EXPECT_EQ(text(kInfoMaxArea), want);
-  snprintf(want, sizeof want, "%d %s", static_cast<int>(GetAttrInt(ATTR_MAX_DPI)), Loc(20261).c_str());
+  snprintf(want, sizeof want, "%d %s", static_cast<int>(GetAttrInt(ATTR_MAX_DPI)), LocText(20261).c_str());
   EXPECT_EQ(text(kInfoMaxResolution), want);
   DestroyWindow(dialog);
 
@@ -531,7 +525,7 @@ TEST_F(HelpFilesTest, ScannerInformationShowsTheScannersModesAndLimits) {
   {
     wkit::ModalDriver driver([&] {
       HWND shown = nullptr;
-      if (!WaitUntil(10000, [&] { return (shown = FindWindowA(nullptr, Loc(22240).c_str())) != nullptr; })) return false;
+      if (!WaitUntil(10000, [&] { return (shown = FindWindowA(nullptr, LocText(22240).c_str())) != nullptr; })) return false;
       WaitUntil(2000, [&] { return IsWindowVisible(shown) != FALSE; });
       caption = wkit::WindowText(shown);
       label = wkit::WindowText(GetDlgItem(shown, 22248));
@@ -541,8 +535,8 @@ TEST_F(HelpFilesTest, ScannerInformationShowsTheScannersModesAndLimits) {
     result = Dialogs().Dlg_ScannerInfo();
   }
   EXPECT_EQ(result, 1);
-  EXPECT_EQ(caption, Loc(22240));
-  EXPECT_EQ(label, Loc(22248));
+  EXPECT_EQ(caption, LocText(22240));
+  EXPECT_EQ(label, LocText(22248));
   EXPECT_EQ(placed.left, (GetSystemMetrics(SM_CXFULLSCREEN) - (placed.right - placed.left)) / 2);
   EXPECT_EQ(placed.top, (GetSystemMetrics(SM_CYFULLSCREEN) - (placed.bottom - placed.top)) / 2);
 }

@@ -40,12 +40,6 @@ namespace {
 using scannerui::Group;
 using scannerui::UiSession;
 
-std::string Loc(int id) {
-  char text[300] = {};
-  LoadLocString(id, text, sizeof text);
-  return text;
-}
-
 // What the dialog links were asked, and whether the windows were disabled
 // around each.
 struct DialogCall {
@@ -287,7 +281,7 @@ TEST_F(CommandsTest, ScanModeBringsTheControlsInLine) {
   ASSERT_EQ(g_calls.size(), 1u);
   EXPECT_EQ(g_calls[0].name, "save as");
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0], Loc(21002) + ": " + Loc(21068));
+  EXPECT_EQ(boxes_[0], LocText(21002) + ": " + LocText(21068));
   g_answer = 1;
   UI_DoCommand(2082);
   EXPECT_EQ(GetAttrInt(ATTR_SCAN_MODE), 2082);
@@ -306,7 +300,7 @@ TEST_F(CommandsTest, UnreadyUnitsAndImpossibleScales) {
     UI_DoCommand(c.command);
     EXPECT_EQ(GetAttrInt(ATTR_ORIGINAL), original) << c.command;
     ASSERT_EQ(boxes_.size(), 1u) << c.command;
-    EXPECT_EQ(boxes_[0], Loc(21002) + ": " + Loc(c.message)) << c.command;
+    EXPECT_EQ(boxes_[0], LocText(21002) + ": " + LocText(c.message)) << c.command;
   }
   // With the feeder loaded it is taken.
   session_.scanner().LoadFeeder(2);
@@ -424,7 +418,7 @@ TEST_F(CommandsTest, ScanAsksForDiskSpaceAndTellsTheApplication) {
   answers_ = {IDNO};
   ASSERT_NO_FATAL_FAILURE(ClickControl(Push(kButtonScan)));
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0], Loc(21001) + ": " + Loc(21048));
+  EXPECT_EQ(boxes_[0], LocText(21001) + ": " + LocText(21048));
   EXPECT_TRUE(UiSession::ManagerMessages().empty());
 
   SetDiskFreeQuery(nullptr);
