@@ -1,15 +1,7 @@
 #include "tools/printbench/imaging_stage.h"
 
 #include "backend/imaging/imaging_library.h"
-
-namespace {
-
-template <class T>
-T Entry(HMODULE library, const char* name) {
-  return reinterpret_cast<T>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
-}  // namespace
+#include "tools/printbench/library_entry.h"
 
 ImagingStage::~ImagingStage() {
   if (library_) FreeLibrary(library_);
@@ -46,13 +38,13 @@ DWORD __cdecl ImagingStage::Output(void* context, const BYTE*, DWORD size) {
 }
 
 bool ImagingStage::Page(int resolution, std::string* error) {
-  auto createPrinter = Entry<PFN_IPCcreate_printer>(library_, "IPCcreate_printer");
-  auto createJob = Entry<PFN_IPCcreate_job>(library_, "IPCcreate_job");
-  auto startPage = Entry<PFN_IPCstart_page>(library_, "IPCstart_page");
-  auto sendRows = Entry<PFN_IPCsend_rgb_image>(library_, "IPCsend_rgb_image");
-  auto endPage = Entry<PFN_IPCend_page>(library_, "IPCend_page");
-  auto endJob = Entry<PFN_IPCend_job>(library_, "IPCend_job");
-  auto destroy = Entry<PFN_IPCdestroy_printer>(library_, "IPCdestroy_printer");
+  auto createPrinter = LibraryEntry<PFN_IPCcreate_printer>(library_, "IPCcreate_printer");
+  auto createJob = LibraryEntry<PFN_IPCcreate_job>(library_, "IPCcreate_job");
+  auto startPage = LibraryEntry<PFN_IPCstart_page>(library_, "IPCstart_page");
+  auto sendRows = LibraryEntry<PFN_IPCsend_rgb_image>(library_, "IPCsend_rgb_image");
+  auto endPage = LibraryEntry<PFN_IPCend_page>(library_, "IPCend_page");
+  auto endJob = LibraryEntry<PFN_IPCend_job>(library_, "IPCend_job");
+  auto destroy = LibraryEntry<PFN_IPCdestroy_printer>(library_, "IPCdestroy_printer");
   if (!createPrinter || !createJob || !startPage || !sendRows || !endPage || !endJob || !destroy) {
     *error = "the imaging library lacks an entry";
     return false;

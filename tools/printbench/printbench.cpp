@@ -19,6 +19,7 @@
 #include "common/devchannel/qzvjmdm_api.h"
 #include "platform/spooler/call_counts.h"
 #include "tools/printbench/count_device.h"
+#include "tools/printbench/driver_stages.h"
 #include "tools/printbench/imaging_stage.h"
 #include "tools/printdemo/print_road.h"
 #include "tools/printdemo/sample_document.h"
@@ -181,8 +182,41 @@ int main(int argc, char** argv) {
   const size_t rowBytes = ((gdi->ulHorzRes * gdi->cBitsPixel + 31) / 32) * 4;
   const size_t bandBytes = rowBytes * gdi->ulVertRes;
 
-  printroad::Road road;
+  const char* device = options.counting ? "count" : "sim";
+  std::printf("Page %lux%lu pixels at %d dpi, device %s, median of %d runs\n", gdi->ulHorzRes, gdi->ulVertRes,
+              options.dpi, device, options.runs);
   std::string error;
+
+  // The driver with no back end: the sample page, then a page without
+  // drawing upright and turned; and the page's bands captured for the back
+  // end. Before the road: the driver keeps the first back end it loads.
+  DriverStage driver;
+  if (!driver.Open(bin, &error)) {
+    std::fprintf(stderr, "printbench: %s\n", error.c_str());
+    return 1;
+  }
+  Stage drawn, upright, turned;
+  const std::vector<HostPageItem> blank;
+  const EXTDEVMODEW portrait = printroad::DevMode(gdi->ulHorzRes, gdi->ulVertRes, options.dpi, 24, false);
+  const EXTDEVMODEW landscape = printroad::DevMode(gdi->ulHorzRes, gdi->ulVertRes, options.dpi, 24, true);
+  if (!Measure(options.runs, bandBytes, [&] { return driver.Page(page[0].devmode, page[0].items, &error); }, &drawn) ||
+      !Measure(options.runs, bandBytes, [&] { return driver.Page(portrait, blank, &error); }, &upright) ||
+      !Measure(options.runs, bandBytes, [&] { return driver.Page(landscape, blank, &error); }, &turned) ||
+      !driver.Capture(page[0].devmode, page[0].items, &error)) {
+    std::fprintf(stderr, "printbench: %s\n", error.c_str());
+    return 1;
+  }
+  driver.Close();
+  Report("engine_driver", "engine + driver, no back end", bandBytes, drawn, options.runs);
+  Report("driver_portrait", "driver alone, blank portrait page", bandBytes, upright, options.runs);
+  Report("driver_landscape", "driver alone, blank landscape page", bandBytes, turned, options.runs);
+  const double turn = turned.seconds / (upright.seconds > 0 ? upright.seconds : 1e-9);
+  std::printf("  %-34s %9.2f x the portrait page\n", "  landscape turn", turn);
+  std::printf("RESULT stage=driver_turn landscape_over_portrait=%.3f\n", turn);
+  size_t capturedBytes = 0;
+  for (DWORD size : driver.BandSizes()) capturedBytes += size;
+
+  printroad::Road road;
   if (!road.Open(folder, 0, &error, !options.counting)) {
     std::fprintf(stderr, "printbench: %s\n", error.c_str());
     return 1;
@@ -212,10 +246,7 @@ int main(int argc, char** argv) {
   }
 
   if (status == 0) {
-    const char* device = options.counting ? "count" : "sim";
     const size_t printBytes = options.counting ? static_cast<size_t>(traffic.printBytes) : result.bytesToDevice;
-    std::printf("Page %lux%lu pixels at %d dpi, device %s, median of %d runs\n", gdi->ulHorzRes, gdi->ulVertRes,
-                options.dpi, device, options.runs);
     const std::string key = std::string("road_") + device;
     Report(key.c_str(), options.counting ? "whole road, counting device" : "whole road, simulated device", bandBytes,
            whole, options.runs);
@@ -304,6 +335,21 @@ int main(int argc, char** argv) {
     std::printf("RESULT stage=link usb11_seconds=%.3f usb20_seconds=%.3f usb11_us_per_piece=%.1f usb20_us_per_piece=%.1f "
                 "road_us_per_piece=%.2f\n",
                 wire / usb11, wire / usb20, 256 / usb11 * 1e6, 256 / usb20 * 1e6, measured);
+  }
+  // The back end and its imaging interface on the captured bands, on the
+  // road's printer, with the imaging library that does nothing.
+  if (status == 0) {
+    BackEndStage backEnd;
+    Stage fed;
+    if (!backEnd.Open(bin, std::string(temp) + "printbench_drivers_" + std::to_string(GetCurrentProcessId()),
+                      road.PrinterName(), &error) ||
+        !Measure(options.runs, capturedBytes,
+                 [&] { return backEnd.Page(page[0].devmode, driver.Captured(), driver.BandSizes(), &error); }, &fed)) {
+      std::fprintf(stderr, "printbench: %s\n", error.c_str());
+      status = 1;
+    } else {
+      Report("backend_imaging", "back end + imaging, null library", capturedBytes, fed, options.runs);
+    }
   }
   road.Close();
   if (ownFolder) printroad::RemoveFolder(folder);

@@ -53,9 +53,12 @@ TEST(PrintBench, CountingDeviceRunPrintsEveryStage) {
   DWORD exitCode = 1;
   ASSERT_TRUE(RunBench("--device=count --runs=1 --dpi=150", &output, &exitCode)) << output;
   EXPECT_EQ(exitCode, 0u) << output;
-  for (const char* line : {"RESULT stage=road_count ", "RESULT stage=monitor_port ", "RESULT stage=monitor_port_piece ",
-                           "RESULT stage=spooler_calls ", "RESULT stage=job_fixed ", "RESULT stage=counts ", "RESULT stage=link ",
-                           "RESULT stage=imaging ", "RESULT stage=imaging_output "})
+  for (const char* line :
+       {"RESULT stage=engine_driver ", "RESULT stage=driver_portrait ", "RESULT stage=driver_landscape ",
+        "RESULT stage=driver_turn ", "RESULT stage=road_count ", "RESULT stage=monitor_port ",
+        "RESULT stage=monitor_port_piece ", "RESULT stage=spooler_calls ", "RESULT stage=job_fixed ",
+        "RESULT stage=counts ", "RESULT stage=link ", "RESULT stage=backend_imaging ", "RESULT stage=imaging ",
+        "RESULT stage=imaging_output "})
     EXPECT_NE(output.find(line), std::string::npos) << line << " missing in:\n" << output;
 }
 
