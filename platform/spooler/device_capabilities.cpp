@@ -39,7 +39,10 @@ int DeviceCapabilitiesCommon(const std::wstring& device, WORD index, void* outpu
     SetLastError(ERROR_NOT_SUPPORTED);
     answer = -1;
   } else {
-    answer = static_cast<int>(ui->deviceCapabilities(printer, name.data(), index, output, devMode));
+    // A network name reaches the driver as given: it answers for a printer
+    // on another machine.
+    std::wstring asGiven = device.size() > 1 && device[0] == L'\\' && device[1] == L'\\' ? device : name;
+    answer = static_cast<int>(ui->deviceCapabilities(printer, asGiven.data(), index, output, devMode));
   }
   ClosePrinter(printer);
   return answer;

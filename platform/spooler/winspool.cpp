@@ -68,13 +68,36 @@ void* PackDevMode(Packer& p, const std::vector<BYTE>& devMode) {
 
 // ---- printers ----
 
-BOOL OpenPrinterCommon(const std::wstring& name, bool hasName, HANDLE* out) {
+// A printer's network name on this computer, "\\<computer>\<name>", as the
+// Windows spooler takes it for its own machine: the local printer of that
+// name, else the one shared under it. Other names stay as they are; a
+// network name of another computer (no remote servers here) gives "".
+std::wstring LocalPrinterName(const std::wstring& name) {
+  if (name.size() < 2 || name[0] != L'\\' || name[1] != L'\\') return name;
+  const size_t split = name.find(L'\\', 2);
+  if (split == std::wstring::npos) return {};
+  const std::wstring server = name.substr(2, split - 2), printer = name.substr(split + 1);
+  wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = L"";
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(computer, &size) || !SameText(server, computer)) return {};
+  if (PrinterExists(printer)) return printer;
+  for (const auto& candidate : PrinterNames()) {
+    PrinterRecord r;
+    if (ReadPrinter(candidate, &r) && (r.attributes & PRINTER_ATTRIBUTE_SHARED) && !r.shareName.empty() &&
+        SameText(r.shareName, printer))
+      return r.name;
+  }
+  return {};
+}
+
+BOOL OpenPrinterCommon(const std::wstring& given, bool hasName, HANDLE* out) {
   if (!out) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   *out = nullptr;
   auto h = std::make_unique<PrinterHandle>();
-  if (!hasName || name.empty()) {
+  if (!hasName || given.empty()) {
     h->server = true;
   } else {
+    const std::wstring name = LocalPrinterName(given);
     if (!PrinterExists(name)) return SetLastError(ERROR_INVALID_PRINTER_NAME), FALSE;
     PrinterRecord record;
     ReadPrinter(name, &record);

@@ -288,6 +288,53 @@ TEST_F(DriverUiTest, SharedEnumerationListsSharedPrintersOnly) {
   ClosePrinter(h);
 }
 
+// Catches: the network name of a printer of this computer not opened (by
+// printer or share name, in any letter case), a share name taken from a
+// printer that is not shared, another computer's name taken for this one,
+// and the network name not reaching the driver, which answers for a printer
+// on another machine.
+TEST_F(DriverUiTest, NetworkNamesOfThisComputerOpenItsPrinters) {
+  const std::wstring share = UniqueName(L"K940Net");
+  std::wstring shared = MakePrinter(L"net shared", true, PRINTER_ATTRIBUTE_SHARED, {}, share);
+  std::wstring unshared = MakePrinter(L"net unshared", false, 0, {}, UniqueName(L"K940NetOff"));
+  wchar_t computer[MAX_COMPUTERNAME_LENGTH + 1] = L"";
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  ASSERT_TRUE(GetComputerNameW(computer, &size));
+  std::wstring lower = computer, upperShare = share;
+  for (wchar_t& c : lower) c = towlower(c);
+  for (wchar_t& c : upperShare) c = towupper(c);
+  const std::wstring host = L"\\\\" + std::wstring(computer) + L"\\";
+  struct Case {
+    std::wstring name, opens;  // opens: "" when it must not open
+  } cases[] = {
+      {host + share, shared},
+      {L"\\\\" + lower + L"\\" + upperShare, shared},
+      {host + shared, shared},
+      {host + unshared, unshared},
+      {host + UniqueName(L"K940NetOff"), L""},  // the unshared printer's share name
+      {L"\\\\K940-OTHER-HOST\\" + share, L""},
+      {host, L""},
+      {L"\\\\" + std::wstring(computer), L""},
+  };
+  for (const Case& c : cases) {
+    HANDLE h = nullptr;
+    const BOOL opened = OpenPrinterW(const_cast<LPWSTR>(c.name.c_str()), &h, nullptr);
+    if (c.opens.empty()) {
+      EXPECT_FALSE(opened) << Narrow(c.name);
+      EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PRINTER_NAME), GetLastError()) << Narrow(c.name);
+      continue;
+    }
+    ASSERT_TRUE(opened) << Narrow(c.name);
+    EXPECT_EQ(c.opens, reinterpret_cast<PRINTER_INFO_2W*>(Printer2(h).data())->pPrinterName) << Narrow(c.name);
+    ClosePrinter(h);
+  }
+
+  TakeLog();
+  const std::wstring network = host + share;
+  EXPECT_EQ(23, DeviceCapabilitiesW(network.c_str(), nullptr, DC_PAPERS, nullptr, nullptr));
+  EXPECT_EQ("DeviceCapabilities printer=" + Narrow(network) + " handle=1 index=2 output=0 devmode=-1\n", TakeLog());
+}
+
 // ---- document properties, capabilities and events ----
 
 TEST_F(DriverUiTest, DocumentPropertiesWithoutPromptCallTheDriverDirectly) {
