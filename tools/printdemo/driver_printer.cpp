@@ -175,7 +175,15 @@ struct DriverPrinterSetUp::Held {
   DefaultPrinterKept keptDefault;
 };
 
-DriverPrinterSetUp::DriverPrinterSetUp(const char* configFile, bool withLanguageMonitor) {
+DriverPrinterSetUp::DriverPrinterSetUp(const char* configFile, bool withLanguageMonitor)
+    : DriverPrinterSetUp([&] {
+        DriverPrinterOptions options;
+        options.configFile = configFile;
+        options.withLanguageMonitor = withLanguageMonitor;
+        return options;
+      }()) {}
+
+DriverPrinterSetUp::DriverPrinterSetUp(const DriverPrinterOptions& options) {
   using namespace spooler_testing;
   held_ = std::make_unique<Held>();
   if (!held_->entry.there()) {
@@ -184,12 +192,17 @@ DriverPrinterSetUp::DriverPrinterSetUp(const char* configFile, bool withLanguage
   }
   if (!InstallDriverSettings(&error_)) return;
   TestPrinter printer;
-  printer.name = UniqueName(L"Corvane K940 driver set-up");
-  printer.driver = UniqueName(L"Corvane K940 driver UI");
-  printer.port = kAddedOnPort;
-  if (withLanguageMonitor) printer.languageMonitor = kLanguageMonitor;
-  const std::string config = ProgramFolder() + configFile;
+  printer.name = UniqueName(options.name.empty() ? L"Corvane K940 driver set-up" : options.name);
+  printer.driver = options.driver.empty() ? UniqueName(L"Corvane K940 driver UI") : options.driver;
+  printer.port = options.port.empty() ? kAddedOnPort : options.port;
+  if (options.withLanguageMonitor) printer.languageMonitor = kLanguageMonitor;
+  if (!options.shareName.empty()) {
+    printer.shareName = options.shareName;
+    printer.attributes |= PRINTER_ATTRIBUTE_SHARED;
+  }
+  const std::string config = ProgramFolder() + options.configFile;
   printer.files.configFile.assign(config.begin(), config.end());
+  printer.files.dependentFiles = options.dependentFiles;
   if (!CreatePrinter(printer)) {
     error_ = "the spooler does not create the driver's printer";
     return;

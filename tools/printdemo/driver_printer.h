@@ -22,11 +22,23 @@ struct DriverPrinter {
   std::string capabilities;
 };
 
+// How a printer of the driver is added, beyond the driver's own record.
+struct DriverPrinterOptions {
+  std::wstring name;                        // the start of the printer's name; empty: a set-up printer
+  const char* configFile = "uitest\\TsyUiNT.dll";
+  bool withLanguageMonitor = false;
+  std::wstring port;                        // empty: a USB port, as the setup adds it
+  std::wstring shareName;                   // shared under this name; empty: not shared
+  std::wstring driver;                      // empty: a driver record of the printer's own
+  std::vector<std::wstring> dependentFiles; // of a driver record of the printer's own
+};
+
 // The driver's printer, there while this lives: the settings file and string
 // library installed, the uninstall entry there (written and removed again
 // when missing), the default printer kept.
 class DriverPrinterSetUp {
  public:
+  explicit DriverPrinterSetUp(const DriverPrinterOptions& options);
   // The configuration file by its path below the program's folder: the
   // tests' build of the library by default; the library as shipped
   // ("TsyUiNT.dll", beside the properties program it starts) for the

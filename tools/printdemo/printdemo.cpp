@@ -16,6 +16,7 @@
 #include "tools/printdemo/driver_printer.h"
 #include "tools/printdemo/ink_levels.h"
 #include "tools/printdemo/print_road.h"
+#include "tools/printdemo/print_server.h"
 #include "tools/printdemo/printing_preferences.h"
 #include "tools/printdemo/sample_document.h"
 
@@ -172,6 +173,12 @@ int main(int argc, char** argv) {
   printroad::DriverPrinter driverPrinter;
   if (!printroad::ReadDriverPrinter(&driverPrinter, &error))
     driverPrinter.setUp = driverPrinter.capabilities = "not known (" + error + ")";
+  // The driver's printer shared from this machine as "K940", and a client
+  // printer on that share whose ink comes through the ink server.
+  std::printf("Sharing a printer of the driver as \"K940\" and reading its ink through the print server\n");
+  printroad::PrintServerRun server;
+  std::string serverError;
+  printroad::InkThroughPrintServer(L"K940", &server, &serverError);
   std::printf("Summary:\n");
   std::printf("  printer set up by the driver: %s\n", driverPrinter.setUp.c_str());
   std::printf("  capabilities:    %s\n", driverPrinter.capabilities.c_str());
@@ -183,6 +190,8 @@ int main(int argc, char** argv) {
   printroad::PrintInkLevels(road.PrinterName());
   std::printf("printing preferences: %s\n", preferences.line.c_str());
   if (!preferences.status.empty()) std::printf("status window: %s\n", preferences.status.c_str());
+  std::printf("ink through the print server: %s\n", printroad::PrintServerLine(server, serverError).c_str());
+  std::printf("print server: %s\n", printroad::PrintServerEndLine(server).c_str());
   road.Close();
   return 0;
 }

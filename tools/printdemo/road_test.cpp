@@ -16,6 +16,7 @@
 #include "tools/printdemo/driver_printer.h"
 #include "platform/spooler/testing/spooler_testing.h"
 #include "tools/printdemo/print_road.h"
+#include "tools/printdemo/print_server.h"
 
 namespace {
 
@@ -276,6 +277,49 @@ TEST(PrintRoad, OnTheDriversPrinterThePagesTakeTheDriversDeviceModes) {
 // each step, here the spooler tests' recording library, which refuses every
 // document: the refused document leaves no job at the spooler, and an escape
 // reaches the library and then the graphics driver.
+// Catches: a client printer whose ink does not come through the print
+// server (the driver not starting the server from its folder, the share not
+// found, the client falling back to stored values), a read through the
+// server that differs from the shared printer's own, and a server that
+// outlives the printers or leaves its Run value behind.
+TEST(PrintServer, InkThroughTheServerIsTheDirectReadAndTheServerEndsWithThePrinters) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string folder = std::string(temp) + "printserver_" + std::to_string(GetCurrentProcessId());
+  printroad::Road road;
+  std::string error;
+  ASSERT_TRUE(road.Open(folder, 0, &error)) << error;
+  constexpr uint16_t kMagentaDots = 0x0402;
+  road.Device().AddToRegister(kMagentaDots, 4321);
+
+  printroad::PrintServerRun run;
+  const bool ok = printroad::InkThroughPrintServer(spooler_testing::UniqueName(L"K940"), &run, &error);
+  road.Close();
+  EXPECT_TRUE(run.serverStarted);
+  EXPECT_TRUE(run.throughServer) << error;
+  EXPECT_TRUE(run.sameAsDirect) << run.difference;
+  EXPECT_TRUE(run.serverEnded);
+  EXPECT_TRUE(ok) << error;
+  EXPECT_EQ("same as direct", printroad::PrintServerLine(run, error));
+  DWORD used = 0;
+  for (int slot = 0; slot < run.client.nCartridges && slot < kInkSlotCount; ++slot)
+    for (int c = 0; c < run.client.aCart[slot].nColors && c < 3; ++c) used += run.client.aCart[slot].aColor[c].dwUsed;
+  EXPECT_GE(used, 4321u) << "the device's dot count, read through the server";
+
+  HKEY run_key = nullptr;
+  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
+                                         KEY_READ, &run_key));
+  EXPECT_NE(ERROR_SUCCESS, RegQueryValueExA(run_key, "CVTSYSRV", nullptr, nullptr, nullptr, nullptr))
+      << "the ended server's Run value";
+  RegCloseKey(run_key);
+  char drivers[MAX_PATH];
+  DWORD needed = 0;
+  ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), MAX_PATH, &needed));
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((std::string(drivers) + "\\3\\CVTSYSRV.exe").c_str()))
+      << "later printers of the driver would start a server";
+  printroad::RemoveFolder(folder);
+}
+
 TEST(PrinterDC, TellsTheUserInterfaceLibraryEachStepAndHeedsItsRefusal) {
   using namespace spooler_testing;
   char path[MAX_PATH];
