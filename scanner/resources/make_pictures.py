@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes the scanner window's pictures into pictures/ (committed; run again
 after a change): the tab pictures of the Enhancement dialog, the grey-out
-pattern, and the scanner window's background, tools, button pictures, icon
-and cursors. Pixels of the key colour RGB(0, 128, 128) are transparent when the
-pictures are drawn."""
+pattern, and the scanner window's background, tools, the owner-drawn
+controls' faces (push buttons up and down, toggles, check box, slider, drop
+arrow, read-out field), icon and cursors. Pixels of the key colour
+RGB(0, 128, 128) are transparent when the pictures are drawn."""
 import os
 import struct
 
@@ -180,7 +181,7 @@ def window_background():
 
 def small_pictures():
     """Tools, buttons and slider ends named by number, 16 x 16 unless said."""
-    black, red, blue, green = (0, 0, 0), (200, 0, 0), (0, 0, 200), (0, 140, 0)
+    black, blue = (0, 0, 0), (0, 0, 200)
     return {
         "frame_tool": glyph(16, 16, black, box(2, 2, 13, 13) + box(1, 1, 3, 3) + box(12, 12, 14, 14)),
         "zoom_in": glyph(16, 16, black, [(x, y) for (x, y) in box(2, 2, 10, 10)] + [(6, y) for y in range(4, 9)] + [(x, 6) for x in range(4, 9)] + [(11 + i, 11 + i) for i in range(4)]),
@@ -190,7 +191,6 @@ def small_pictures():
         "highlight_picker": glyph(16, 16, black, [(2 + i, 13 - i) for i in range(10)] + box(11, 1, 14, 4)),
         "shadow_picker": glyph(16, 16, black, [(2 + i, 13 - i) for i in range(10)] + disc(12, 3, 2)),
         "invert": glyph(16, 16, black, [(x, y) for x in range(2, 8) for y in range(2, 14)] + box(2, 2, 13, 13)),
-        "flip_rotate": glyph(16, 16, green, box(3, 3, 12, 12) + [(x, 8) for x in range(0, 16)]),
         "slider_dark_end": glyph(8, 15, black, [(x, y) for x in range(1, 7) for y in range(3, 12)]),
         "slider_light_end": glyph(8, 15, black, box(1, 3, 6, 11)),
     }
@@ -304,6 +304,241 @@ def write_dialog_pictures():
     write_bmp24(os.path.join(HERE, "no_preview.bmp"), rows)
 
 
+FACE, LIGHT, SHADE, INK, WHITE = (192, 192, 192), (255, 255, 255), (128, 128, 128), (0, 0, 0), (255, 255, 255)
+
+
+def face(w, h, down):
+    """A button face of w x h: light grey, raised (white top and left, black
+    and dark grey bottom and right) or, down, sunken (black and dark grey top
+    and left, white bottom and right)."""
+    rows = [[FACE] * w for _ in range(h)]
+    outer_lit, inner_lit = (INK, SHADE) if down else (LIGHT, FACE)
+    outer_dark, inner_dark = (LIGHT, FACE) if down else (INK, SHADE)
+    for x in range(w):
+        rows[0][x], rows[h - 1][x] = outer_lit, outer_dark
+        rows[1][x] = inner_lit if 0 < x < w - 1 else rows[1][x]
+        rows[h - 2][x] = inner_dark if 0 < x < w - 1 else rows[h - 2][x]
+    for y in range(h):
+        rows[y][0], rows[y][w - 1] = outer_lit, outer_dark
+        if 0 < y < h - 1:
+            rows[y][1] = inner_lit if y < h - 2 else rows[y][1]
+            rows[y][w - 2] = inner_dark if y > 0 else rows[y][w - 2]
+    rows[h - 1][0] = outer_dark if not down else outer_lit
+    rows[0][w - 1] = outer_lit if not down else outer_dark
+    return rows
+
+
+def put(rows, cells, colour, dx=0, dy=0):
+    for x, y in cells:
+        if 0 <= y + dy < len(rows) and 0 <= x + dx < len(rows[0]):
+            rows[y + dy][x + dx] = colour
+    return rows
+
+
+def embossed(rows, cells, dx=0, dy=0):
+    """Cells drawn greyed: white one pixel right and down, dark grey over it."""
+    put(rows, cells, LIGHT, dx + 1, dy + 1)
+    return put(rows, cells, SHADE, dx, dy)
+
+
+def triangle(cx, top, height, pointing_up):
+    cells = []
+    for i in range(height):
+        half = i if pointing_up else height - 1 - i
+        cells += [(x, top + i) for x in range(cx - half, cx + half + 1)]
+    return cells
+
+
+def channel_buttons():
+    """The channel buttons (80 x 23, the channel's name is a label right of
+    the picture): a 32 x 21 face with a swatch, grey ramp for the master
+    channel; down (selected) sunken with the swatch framed in black; the
+    inactive twins flat with an embossed swatch."""
+    w, h = 32, 21
+    swatches = {
+        "master": [(0, 0, 0), (96, 96, 96), (160, 160, 160), (255, 255, 255)],
+        "red": [(200, 0, 0)] * 4, "green": [(0, 140, 0)] * 4, "blue": [(0, 0, 200)] * 4,
+    }
+    pictures = {}
+    for name, colours in swatches.items():
+        for down in (False, True):
+            rows = face(w, h, down)
+            d = 1 if down else 0
+            for x in range(8, 24):
+                for y in range(6, 14):
+                    rows[y + d][x + d] = colours[(x - 8) // 4]
+            if down:
+                put(rows, box(7, 5, 24, 14), INK, 1, 1)
+            pictures["channel_%s_%s" % (name, "down" if down else "up")] = rows
+        if name != "master":
+            rows = [[FACE] * w for _ in range(h)]
+            put(rows, box(0, 0, w - 1, h - 1), SHADE)
+            embossed(rows, box(8, 6, 23, 13))
+            pictures["channel_%s_inactive" % name] = rows
+    return pictures
+
+
+def check_box(checked, pressed, size=13):
+    """A sunken check box, white (grey while pressed), black tick when set."""
+    rows = [[FACE if pressed else WHITE] * size for _ in range(size)]
+    for i in range(size):
+        rows[0][i], rows[i][0] = SHADE, SHADE
+        rows[size - 1][i], rows[i][size - 1] = LIGHT, LIGHT
+        if 0 < i < size - 1:
+            rows[1][i], rows[i][1] = INK, INK
+            rows[size - 2][i] = rows[size - 2][i] if i == size - 2 else FACE
+            rows[i][size - 2] = FACE
+    rows[size - 2][size - 2] = FACE
+    if checked:
+        tick = [(3, 5), (3, 6), (3, 7), (4, 6), (4, 7), (4, 8), (5, 7), (5, 8), (5, 9)]
+        tick += [(6 + i, 8 - i) for i in range(4)] + [(6 + i, 7 - i) for i in range(4)] + [(6 + i, 6 - i) for i in range(4)]
+        put(rows, tick, INK)
+    return rows
+
+
+def scale_steps():
+    """The scale step buttons (21 x 13): a 19 x 13 face with an arrow up
+    (larger) or down (smaller); the inactive twins greyed."""
+    w, h = 19, 13
+    pictures = {}
+    for name, up in (("larger", True), ("smaller", False)):
+        arrow = triangle(9, 4, 4, up)
+        for down in (False, True):
+            d = 1 if down else 0
+            pictures["scale_%s_%s" % (name, "down" if down else "up")] = put(face(w, h, down), arrow, INK, d, d)
+        pictures["scale_%s_inactive" % name] = embossed(face(w, h, False), arrow)
+    return pictures
+
+
+def about_panel():
+    """The About tab's panel (229 x 316): a white field in a grey frame, a
+    dark blue band with a red line at the top and a flatbed scanner drawn
+    above the place of the version text (the texts and the web link button
+    lie on the field below)."""
+    palette = [(255, 255, 255), (0, 0, 128), (200, 0, 0), (128, 128, 128), (192, 192, 192), (0, 0, 0)]
+    w, h = 229, 316
+    rows = [[0] * w for _ in range(h)]
+    for y in range(1, 48):
+        for x in range(1, w - 1):
+            rows[y][x] = 1
+    for x in range(1, w - 1):
+        rows[48][x] = rows[49][x] = 2
+    for x, y in box(0, 0, w - 1, h - 1):
+        rows[y][x] = 3
+    # The scanner: a lid over a body, the glass lit by a red line.
+    for y in range(92, 140):
+        for x in range(54, 176):
+            rows[y][x] = 4
+    for x, y in box(54, 78, 175, 91) + box(54, 92, 175, 139):
+        rows[y][x] = 5
+    for y in range(79, 91):
+        for x in range(55, 175):
+            rows[y][x] = 3
+    for x in range(64, 166):
+        rows[100][x] = rows[101][x] = 2
+    for x, y in disc(160, 126, 4):
+        rows[y][x] = 1
+    return rows, palette
+
+
+def web_link_button(down):
+    """The web link button (90 x 34): an 86 x 32 face with a blue globe and
+    an arrow pointing at it."""
+    w, h = 86, 32
+    rows = face(w, h, down)
+    d = 1 if down else 0
+    blue = (0, 0, 200)
+    cx, cy, r = 52, 15, 11
+    ring = [(x, y) for x in range(cx - r, cx + r + 1) for y in range(cy - r, cy + r + 1)
+            if (r - 1) ** 2 <= (x - cx) ** 2 + (y - cy) ** 2 <= r * r]
+    put(rows, disc(cx, cy, r - 1), (200, 220, 255), d, d)
+    meridian = [(x, y) for x in range(cx - 6, cx + 7) for y in range(cy - r, cy + r + 1)
+                if abs(((x - cx) / 6.0) ** 2 + ((y - cy) / float(r)) ** 2 - 1) < 0.18]
+    put(rows, ring + meridian + [(x, cy) for x in range(cx - r, cx + r + 1)] + [(cx, y) for y in range(cy - r, cy + r + 1)],
+        blue, d, d)
+    put(rows, [(x, cy) for x in range(18, 36)] + [(35 - i, cy - i) for i in range(5)] + [(35 - i, cy + i) for i in range(5)],
+        INK, d, d)
+    return rows
+
+
+def unit_button(down):
+    """The unit button of the pane (16 x 16): a face with a small ruler."""
+    rows = face(16, 16, down)
+    d = 1 if down else 0
+    ticks = [(x, 9) for x in range(3, 13)] + [(x, 8) for x in range(3, 13, 3)] + [(x, 7) for x in (3, 12)]
+    return put(rows, ticks, INK, d, d)
+
+
+def greyed_tool(plus):
+    """The blank pane buttons (22 x 22): the zoom tool greyed, placed so the
+    lens lies where the tool's own picture does."""
+    cells = box(2, 2, 10, 10) + [(x, 6) for x in range(4, 9)] + [(11 + i, 11 + i) for i in range(4)]
+    if plus:
+        cells += [(6, y) for y in range(4, 9)]
+    return embossed(canvas(20, 20), cells, 2, 1)
+
+
+def check_boxes():
+    """The check box pictures 866, 867 (pressed) and 870, 871 (set, clear);
+    the flip buttons (15 x 22) show 870 and 871 as 1066 and 1067."""
+    return {
+        "check_set_pressed": check_box(True, True), "check_clear_pressed": check_box(False, True),
+        "check_set": check_box(True, False), "check_clear": check_box(False, False),
+    }
+
+
+def orientations():
+    """The flip-and-rotation toggle's eight states (16 x 16): a green "F" in
+    a box, 0 as it is, 1 turned a quarter clockwise, 2 half a turn, 3 a
+    quarter counter-clockwise, 4 mirrored left to right, 5 upside down, 6 and
+    7 mirrored about either diagonal."""
+    green = (0, 140, 0)
+    f = [(5, y) for y in range(4, 12)] + [(x, 4) for x in range(5, 11)] + [(x, 7) for x in range(5, 9)]
+    turns = [
+        lambda x, y: (x, y), lambda x, y: (15 - y, x), lambda x, y: (15 - x, 15 - y), lambda x, y: (y, 15 - x),
+        lambda x, y: (15 - x, y), lambda x, y: (x, 15 - y), lambda x, y: (y, x), lambda x, y: (15 - y, 15 - x),
+    ]
+    return [glyph(16, 16, green, box(1, 1, 14, 14) + [t(x, y) for x, y in f]) for t in turns]
+
+
+def slider_and_list_pictures():
+    """The slider's track (135 x 13, a groove) and thumb (5 x 12), the
+    choice list's drop arrow (17 x 17; greyed when the list is disabled)
+    and the read-outs' sunken field (50 x 18)."""
+    track = canvas(135, 13)
+    for x in range(135):
+        track[5][x], track[6][x], track[7][x] = SHADE, INK, LIGHT
+    thumb = face(5, 12, False)
+    arrow = triangle(8, 7, 4, False)
+    field = [[WHITE] * 50 for _ in range(18)]
+    for x, y in box(0, 0, 49, 17):
+        field[y][x] = SHADE if (x == 0 or y == 0) else (223, 223, 223)
+    return {
+        "slider_track": track, "slider_thumb": thumb,
+        "drop_arrow": put(face(17, 17, False), arrow, INK), "drop_arrow_greyed": embossed(face(17, 17, False), arrow),
+        "readout_field": field,
+    }
+
+
+def write_control_pictures():
+    pictures = {}
+    pictures.update(channel_buttons())
+    pictures.update(scale_steps())
+    pictures.update(check_boxes())
+    pictures.update(slider_and_list_pictures())
+    pictures["web_link_up"], pictures["web_link_down"] = web_link_button(False), web_link_button(True)
+    pictures["unit_up"], pictures["unit_down"] = unit_button(False), unit_button(True)
+    pictures["zoom_in_greyed"], pictures["zoom_out_greyed"] = greyed_tool(True), greyed_tool(False)
+    # The invert toggle set: the invert picture with its other half filled.
+    pictures["invert_on"] = glyph(16, 16, INK, [(x, y) for x in range(8, 14) for y in range(2, 14)] + box(2, 2, 13, 13))
+    for state, rows in enumerate(orientations()):
+        pictures["flip_rotate" if state == 0 else "flip_rotate_%d" % state] = rows
+    for name, rows in pictures.items():
+        write_bmp24(os.path.join(HERE, name + ".bmp"), rows)
+    rows, palette = about_panel()
+    write_bmp4(os.path.join(HERE, "about_panel.bmp"), rows, palette)
+
+
 def main():
     os.makedirs(HERE, exist_ok=True)
     write_bmp24(os.path.join(HERE, "tab_levels.bmp"), levels_picture())
@@ -312,6 +547,7 @@ def main():
     write_window_pictures()
     write_dialog_pictures()
     write_ruler_pictures()
+    write_control_pictures()
 
 
 if __name__ == "__main__":

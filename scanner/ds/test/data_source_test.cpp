@@ -365,7 +365,8 @@ std::vector<std::string> ImportedLibraries(HMODULE module) {
 }
 
 // The library carries the scanner window: its code (the common controls
-// come in with it), its menus and keys; loading it installs the window.
+// come in with it), its menus, keys and pictures; loading it installs the
+// window.
 TEST(Fotivo32LibraryTest, CarriesTheScannerWindow) {
   HMODULE ds = LoadLibraryA((ProgramFolder() + "\\Fotivo32.ds").c_str());
   ASSERT_NE(ds, nullptr) << GetLastError();
@@ -374,6 +375,12 @@ TEST(Fotivo32LibraryTest, CarriesTheScannerWindow) {
   EXPECT_NE(FindResourceA(ds, MAKEINTRESOURCEA(1000), reinterpret_cast<LPCSTR>(RT_MENU)), nullptr);
   EXPECT_NE(FindResourceA(ds, "OPTION_MENU", reinterpret_cast<LPCSTR>(RT_MENU)), nullptr);
   EXPECT_NE(FindResourceA(ds, "NALO_ACCE_KEY", reinterpret_cast<LPCSTR>(RT_ACCELERATOR)), nullptr);
+  // The pictures of the window's background and of its owner-drawn controls.
+  for (int id : {887, 1821, 824, 1079, 831, 832, 833, 834, 840, 861, 862, 863, 866, 867, 870, 871, 881, 981, 894, 895,
+                 896, 897, 898, 899, 900, 901, 902, 905, 1004, 1043, 1044, 1045, 1046, 1049, 1050, 1051, 1066, 1067,
+                 1072, 1073, 1074, 1075, 1076, 1077, 1078, 1180}) {
+    EXPECT_NE(FindResourceA(ds, MAKEINTRESOURCEA(id), reinterpret_cast<LPCSTR>(RT_BITMAP)), nullptr) << id;
+  }
   FreeLibrary(ds);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/classlib/testing/ui_input.h"
 #include "platform/classlib/testing/window_kit.h"
 #include "scanner/core/attributes.h"
+#include "scanner/core/loc_strings.h"
 #include "scanner/core/settings_file.h"
 #include "scanner/core/window_link.h"
 #include "scanner/testing/ui_session.h"
@@ -477,6 +478,124 @@ TEST_F(ScannerWindowTest, KeptPreviewWrittenAtTeardownAndShownAtTheNextEnable) {
   auto* h = static_cast<BITMAPINFOHEADER*>(GlobalLock(shown));
   EXPECT_EQ(h->biWidth, 8);
   GlobalUnlock(shown);
+}
+
+// ---- the controls' pictures
+
+SIZE BitmapSize(int id) {
+  SIZE s = {0, 0};
+  HBITMAP picture = LoadBitmapA(LocModule(), MAKEINTRESOURCEA(id));
+  if (picture == nullptr) return s;
+  BITMAP info = {};
+  GetObjectA(picture, sizeof info, &info);
+  DeleteObject(picture);
+  return {info.bmWidth, info.bmHeight};
+}
+
+// Every owner-drawn push button of the window: its up and down pictures
+// load, have their size and fit the button at x + 2; the other controls'
+// pictures (toggle states, check box, slider, drop arrow, read-out field)
+// load with their sizes.
+TEST_F(ScannerWindowTest, EveryControlPictureLoads) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  struct Face {
+    int index, up, down;
+    SIZE size;
+  } faces[] = {
+      {kButtonMaster, 894, 895, {32, 21}},        {kButtonRed, 896, 897, {32, 21}},
+      {kButtonGreen, 898, 899, {32, 21}},         {kButtonBlue, 900, 901, {32, 21}},
+      {kButtonInactiveBlue, 1076, 0, {32, 21}},   {kButtonInactiveRed, 1075, 0, {32, 21}},
+      {kButtonInactiveGreen, 1074, 0, {32, 21}},  {kButtonScaleSmaller, 1180, 1049, {19, 13}},
+      {kButtonScaleLarger, 1050, 1051, {19, 13}}, {kButtonInactiveSmaller, 1077, 0, {19, 13}},
+      {kButtonInactiveLarger, 1078, 0, {19, 13}}, {kButtonFlipVerticalOff, 1066, 0, {13, 13}},
+      {kButtonFlipVerticalOn, 1067, 0, {13, 13}}, {kButtonFlipHorizontalOff, 1066, 0, {13, 13}},
+      {kButtonFlipHorizontalOn, 1067, 0, {13, 13}}, {kButtonWebLink, 1043, 1044, {86, 32}},
+      {kButtonAboutPanel, 1004, 0, {229, 316}},   {kButtonUnit, 1045, 1046, {16, 16}},
+      {kButtonBlankFirst, 1073, 0, {20, 20}},     {kButtonBlankSecond, 1072, 0, {20, 20}},
+  };
+  for (const Face& f : faces) {
+    SCOPED_TRACE(f.index);
+    HWND button = Push(f.index);
+    ASSERT_NE(button, nullptr);
+    char cls[32] = {};
+    GetClassNameA(button, cls, sizeof cls);
+    EXPECT_STREQ(cls, "UI_PUSH_BUTTON");
+    for (int id : {f.up, f.down}) {
+      if (id == 0) continue;
+      SIZE s = BitmapSize(id);
+      EXPECT_EQ(s.cx, f.size.cx) << id;
+      EXPECT_EQ(s.cy, f.size.cy) << id;
+    }
+    RECT r;
+    GetClientRect(button, &r);
+    if (r.right > 0) {  // the unit button has no place
+      EXPECT_LE(2 + f.size.cx, r.right);
+      EXPECT_LE(f.size.cy, r.bottom);
+    }
+  }
+  struct Other {
+    int id;
+    SIZE size;
+  } others[] = {
+      {831, {16, 16}}, {832, {16, 16}}, {833, {16, 16}}, {836, {16, 16}}, {840, {16, 16}}, {863, {5, 12}},
+      {866, {13, 13}}, {867, {13, 13}}, {870, {13, 13}}, {871, {13, 13}}, {881, {17, 17}}, {981, {17, 17}},
+      {902, {135, 13}}, {905, {50, 18}},
+  };
+  for (const Other& o : others) {
+    SIZE s = BitmapSize(o.id);
+    EXPECT_EQ(s.cx, o.size.cx) << o.id;
+    EXPECT_EQ(s.cy, o.size.cy) << o.id;
+  }
+}
+
+// Pixel facts of the faces on the screen: the selected channel button and a
+// held scale button show their sunken down faces (black top-left corner),
+// the others their raised up faces (white); a real click moves the
+// selection; the About panel shows its band, the read-outs their field.
+TEST_F(ScannerWindowTest, ButtonsShowTheirUpAndDownFaces) {
+  ASSERT_NO_FATAL_FAILURE(Start([] {
+    SetAttrInt(ATTR_SCAN_MODE, 2081);
+    WriteSettingSlot(&g_store.session, 0);
+  }));
+  const COLORREF kRaised = RGB(255, 255, 255), kSunken = RGB(0, 0, 0);
+  auto corner = [&](const WindowCapture& c, HWND button) { return c.PixelOf(session_.Main(), button, 2, 1); };
+  ASSERT_NO_FATAL_FAILURE(ClickTab(kTabImageQuality));
+  WindowCapture picture = CaptureWindow(session_.Main());
+  picture.SaveBmp("faces_master_selected");
+  EXPECT_EQ(corner(picture, Push(kButtonMaster)), kSunken);
+  EXPECT_EQ(corner(picture, Push(kButtonRed)), kRaised);
+  ASSERT_TRUE(uitest::Click(Push(kButtonRed), {8, 11}));
+  session_.Pump(200);
+  picture = CaptureWindow(session_.Main());
+  picture.SaveBmp("faces_red_selected");
+  EXPECT_EQ(corner(picture, Push(kButtonMaster)), kRaised);
+  EXPECT_EQ(corner(picture, Push(kButtonRed)), kSunken);
+  // The slider's groove: dark grey, black, white rows under the track.
+  EXPECT_EQ(picture.PixelOf(session_.Main(), session_.Control(Group::Slider, kSliderShadow), 30, 7), RGB(0, 0, 0));
+
+  ASSERT_NO_FATAL_FAILURE(ClickTab(kTabBasic));
+  HWND larger = Push(kButtonScaleLarger);
+  ASSERT_TRUE(Visible(larger));
+  // The picture is 13 high in a 13-high button: its corner is at (2, 0).
+  EXPECT_EQ(CaptureWindow(session_.Main()).PixelOf(session_.Main(), larger, 2, 0), kRaised);
+  ASSERT_TRUE(uitest::Press(larger, {10, 6}));
+  session_.Pump(150);
+  picture = CaptureWindow(session_.Main());
+  uitest::Release();
+  session_.Pump(150);
+  picture.SaveBmp("faces_scale_held");
+  EXPECT_EQ(picture.PixelOf(session_.Main(), larger, 2, 0), kSunken);
+  EXPECT_EQ(CaptureWindow(session_.Main()).PixelOf(session_.Main(), larger, 2, 0), kRaised);
+  // The width read-out's sunken field: dark grey top-left.
+  EXPECT_EQ(picture.PixelOf(session_.Main(), session_.Control(Group::Text, kTextFrameWidth), 0, 0),
+            RGB(128, 128, 128));
+
+  ASSERT_NO_FATAL_FAILURE(ClickTab(kTabAbout));
+  picture = CaptureWindow(session_.Main());
+  picture.SaveBmp("faces_about");
+  // The panel's blue band over the top of the tab's page.
+  EXPECT_EQ(picture.PixelOf(session_.Main(), Push(kButtonAboutPanel), 40, 20), RGB(0, 0, 128));
+  EXPECT_EQ(corner(picture, Push(kButtonWebLink)), kRaised);
 }
 
 // The tab captions use DotumChe on a Korean system, the control font otherwise.
