@@ -7,6 +7,7 @@
 
 #include "scanner/core/attributes.h"
 #include "scanner/core/device_channel.h"
+#include "scanner/core/enhance.h"
 #include "scanner/core/message_box.h"
 #include "scanner/core/scan_job.h"
 #include "scanner/core/scan_window.h"
@@ -54,7 +55,7 @@ LONG RowBytes(LONG pixels) {
     case 1: return (pixels + 7) / 8;
     case 6:
       if (mode == 2087) return pixels;
-      if (mode == 2096) return pixels * 3 / 2;
+      if (mode == 2096) return (pixels * 3 + 1) / 2;
       if (mode == 2082) return pixels * 4;
       return BytesPerSample() * pixels * 3;
     default: return mode == 2095 ? pixels / 2 : BytesPerSample() * pixels;
@@ -145,6 +146,7 @@ TW_UINT16 ReadStrip(BYTE* out, LONG lines, LONG outBytes) {
   if (mode == 2087 || mode == 2096 || mode == 2095) {
     const LONG perSub = std::max<LONG>(1, static_cast<LONG>(kSubStripBytes / deviceBytes));
     std::vector<BYTE> work(static_cast<size_t>(perSub) * deviceBytes);
+    std::vector<BYTE> packed(static_cast<size_t>(pixels + 1) / 2 * 3);
     for (LONG done = 0; done < lines;) {
       const LONG n = std::min(perSub, lines - done);
       if (TW_UINT16 rc = ReadDevice(work.data(), static_cast<DWORD>(n * deviceBytes))) return rc;
@@ -153,10 +155,16 @@ TW_UINT16 ReadStrip(BYTE* out, LONG lines, LONG outBytes) {
       if (mode == 2087) {
         LONG* errors[3] = {g_errors[0].data(), g_errors[1].data(), g_errors[2].data()};
         ConvertRgbToPalette332(target, pixels, n, work.data(), errors);
-      } else if (mode == 2096) {
-        PackRgb444(target, pixels, n, work.data());
       } else {
-        PackGray4(target, pixels, n, work.data());
+        // Packed line by line: a device line may hold a byte beyond the
+        // pixels packed (an odd grey line), and an output row ends at its
+        // own bytes (the last half pixel of an odd 12-bit row is not kept).
+        for (LONG i = 0; i < n; ++i) {
+          const BYTE* from = work.data() + static_cast<size_t>(i) * deviceBytes;
+          if (mode == 2096) PackRgb444(packed.data(), pixels, 1, from);
+          else PackGray4(packed.data(), pixels, 1, from);
+          std::memcpy(target + static_cast<size_t>(i) * outBytes, packed.data(), outBytes);
+        }
       }
       done += n;
     }
@@ -175,11 +183,20 @@ TW_UINT16 ReadStrip(BYTE* out, LONG lines, LONG outBytes) {
     return TWRC_SUCCESS;
   }
   if (TW_UINT16 rc = ReadDevice(out, static_cast<DWORD>(lines * deviceBytes))) return rc;
+  // Samples of more than 8 bits go out as the device sent them.
+  if (GetAttrInt(ATTR_HIGH_BIT_SCAN)) return TWRC_SUCCESS;
   if (g_scan.softwareTone) ApplyToneToLines(out, deviceBytes, lines, g_progress.pixelCode, ToneChannel(), FALSE);
+  ScanJob* job = CurrentJob();
   if (g_progress.pixelCode == 0 || g_progress.pixelCode == 1) {
-    ScanJob* job = CurrentJob();
     const bool invert = job && job->settings.UInv;
     if (invert != (g_session.HostAppCode == 2)) InvertBytes(out, deviceBytes, lines);
+  } else if (job && job->settings.UAAdj) {
+    // The automatic adjustment: the saturation boost, red first. A pass of a
+    // three-pass scan holds one colour, so its pixels are one sample.
+    const bool rgb = g_progress.pixelCode == 6;
+    const StripDescription strip{pixels, lines, rgb ? 24 : 8, rgb ? 3 : 1, deviceBytes, 1, 100};
+    int error = 0;
+    if (!ApplySharpenAndHue(out, strip, StripSwitches{0, 1}, &error)) return TWRC_FAILURE;
   }
   return TWRC_SUCCESS;
 }
@@ -304,7 +321,7 @@ TW_UINT16 GetImageInfo(TW_IMAGEINFO* info) {
   } else if (mode == 2095) {
     p.outputBytesPerLine = width / 2;
   } else if (mode == 2096) {
-    p.outputBytesPerLine = bytesPerSample * width * 3 / 2;
+    p.outputBytesPerLine = (bytesPerSample * width * 3 + 1) / 2;  // a last odd pixel kept whole
   } else if (pixelCode == 2 || pixelCode == 5) {
     p.outputBytesPerLine = bytesPerSample * width;
   } else {
@@ -346,7 +363,8 @@ TW_UINT16 ReadScanData(TW_IMAGEMEMXFER* xfer) {
   LONG outBytes = deviceBytes;
   if (p.scanMode == 2082) outBytes = deviceBytes / 3 * 4;
   else if (p.scanMode == 2087) outBytes = deviceBytes / 3;
-  else if (p.scanMode == 2095 || p.scanMode == 2096) outBytes = deviceBytes / 2;
+  else if (p.scanMode == 2095) outBytes = deviceBytes / 2;
+  else if (p.scanMode == 2096) outBytes = (deviceBytes + 1) / 2;
   LONG lines = outBytes > 0 ? static_cast<LONG>(xfer->Memory.Length / static_cast<TW_UINT32>(outBytes)) : 0;
   if (lines == 0) {
     g_session.ConditionCode = TWCC_OPERATIONERROR;
@@ -394,7 +412,9 @@ TW_UINT16 ReadScanData(TW_IMAGEMEMXFER* xfer) {
   const int mode = g_scan.acquisitionMode;
   const LONG orientation = mode == kAcquireUnionToFile || mode == kAcquireJobToFile ? 0 : GetAttrInt(ATTR_ORIENTATION);
   if (orientation != 0) TransformStrip(orientation, buffer, rowBytes, lines, p.pixelCode == 5 ? 2 : p.pixelCode);
-  const bool bottomUp = orientation == 2 || orientation == 3 || orientation == 5 || orientation == 7;
+  // The transforms that put a strip's first line last (at its bottom, or
+  // at its right after a clockwise turn) deliver the image from its end.
+  const bool bottomUp = orientation == 1 || orientation == 2 || orientation == 5 || orientation == 6;
   const LONG delivered = p.linesPerPass - p.linesRemaining;
   const LONG offset = bottomUp ? p.linesRemaining - lines : delivered;
 

@@ -20,6 +20,9 @@ namespace win = dll32::window;
 // The temporary-file record the mode block points to in modes 5 and 6.
 TemporaryFileRecord g_temporaryFileRecord;
 
+// A value of `from` bits at the scale of `to` bits.
+DWORD ScaleBits(DWORD value, int from, int to) { return from >= to ? value >> (from - to) : value << (to - from); }
+
 // Highlight and shadow pairs: master, red, green, blue.
 struct Levels {
   LONG highlight[4];
@@ -295,7 +298,17 @@ HGLOBAL BuildDeviceLut(ScanWindowRecord* record, ScannerInfo* info, ScanJob* job
     if (tone == nullptr) return fail();
     BYTE* out = p + header + t * entries * entryBytes;
     if (k == 8) {
-      for (size_t i = 0; i < entries; ++i) out[i * entryBytes + (entryBytes - 1)] = static_cast<BYTE>(tone[i] & 0xFF);
+      // Wider entries carry the tone at their own scale (a byte would be a
+      // quarter of a 10-bit range).
+      for (size_t i = 0; i < entries; ++i) {
+        const DWORD value = ScaleBits(tone[i] & 0xFF, 8, entryBits);
+        if (entryBytes == 2) {
+          out[2 * i] = static_cast<BYTE>(value >> 8);
+          out[2 * i + 1] = static_cast<BYTE>(value & 0xFF);
+        } else {
+          out[i] = static_cast<BYTE>(value);
+        }
+      }
     } else {
       const WORD* level = static_cast<const WORD*>(GlobalLock(levelTables[c]));
       if (level == nullptr) {
@@ -308,12 +321,14 @@ HGLOBAL BuildDeviceLut(ScanWindowRecord* record, ScannerInfo* info, ScanJob* job
         const DWORD v = level[from];
         const DWORD whole = std::min<DWORD>(v >> shift, 255);
         const DWORD fraction = v - (whole << shift);
-        const DWORD value = tone[std::min<DWORD>(whole + 1, 255)] * fraction + tone[whole] * ((1u << shift) - fraction);
+        // A value of k bits, turned into an entry of the entry bits.
+        const DWORD value = ScaleBits(
+            tone[std::min<DWORD>(whole + 1, 255)] * fraction + tone[whole] * ((1u << shift) - fraction), k, entryBits);
         if (entryBytes == 2) {
           out[2 * i] = static_cast<BYTE>(value >> 8);
           out[2 * i + 1] = static_cast<BYTE>(value & 0xFF);
         } else {
-          out[i] = static_cast<BYTE>(value >> shift);
+          out[i] = static_cast<BYTE>(value);
         }
       }
       GlobalUnlock(levelTables[c]);

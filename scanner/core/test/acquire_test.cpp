@@ -2,165 +2,14 @@
 // window as built and as the scanner received it, the image information by
 // scan mode, strips read against the test chart, and the native, file and
 // saved-job transfers.
-#include <gtest/gtest.h>
+#include "scanner/core/test/acquire_fixture.h"
 
-#include <objbase.h>
-#include <wincodec.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <iterator>
-#include <string>
-#include <vector>
-
-#include "common/clock.h"
-#include "device/scanner/scanner.h"
-#include "device/scanner/test_chart.h"
-#include "scanner/core/attributes.h"
-#include "scanner/core/capabilities.h"
-#include "scanner/core/device_channel.h"
-#include "scanner/core/image_transfers.h"
-#include "scanner/core/loc_strings.h"
-#include "scanner/core/message_box.h"
-#include "scanner/core/pixel_search.h"
-#include "scanner/core/raw_scan_file.h"
-#include "scanner/core/scan_job.h"
-#include "scanner/core/scan_jobs.h"
-#include "scanner/core/scan_reader.h"
-#include "scanner/core/scan_window.h"
-#include "scanner/core/session_state.h"
-#include "scanner/core/source_session.h"
-#include "scanner/core/system_paths.h"
-#include "scanner/core/test/scanner_test_support.h"
-#include "scanner/core/ui_helpers.h"
-#include "scanner/core/window_link.h"
+#include "scanner/core/resource_ids.h"
+#include "scanner/core/status_dialog.h"
 
 namespace {
 
-using scannertest::TempFolder;
-using simdevice::Scanner;
-namespace chart = simdevice::chart;
-
-const std::string& DeviceFolder() {
-  return scannertest::DeviceFolder("k940-scanner-acquire", simdevice::kDeviceDirVariable);
-}
-
-constexpr LONG k100Dpi = 2142;
-
-class AcquireTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    scanner_.device().Reset();
-    scanner_.Reset();
-    ASSERT_EQ(scannertest::PrepareSourceFolder(windows_), "");
-    SetLocModule(GetModuleHandleA(nullptr));
-    SetMessageBoxHandler([this](HWND, const std::string& text, const std::string& caption, UINT) {
-      boxes_.push_back(caption + ": " + text);
-      return IDOK;
-    });
-    SetClock(&clock_);
-    ResetAttributeStore();
-    ResetWindowLink();
-    g_session = SessionState{};
-    g_scan = ScanDecisions{};
-    g_scan.acquisitionMode = kAcquireSingle;
-    ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
-    g_session.DSState = STATE4;
-    SetJob(2081, RECT{0, 0, 1200, 600});
-  }
-  void TearDown() override {
-    if (g_deviceLibrary.module != nullptr) CloseSource();
-    FreeCapabilities();
-    SetMessageBoxHandler({});
-    SetClock(nullptr);
-    SetWindowsDirectoryOverride("");
-    SetCurrentDirectoryOverride("");
-    scanner_.Reset();
-  }
-
-  static void SetJob(LONG mode, RECT frame) {
-    ScanJob* job = CurrentJob();
-    job->settings.UScMd = mode;
-    job->settings.resUnit = kResUnitDpi;
-    job->settings.URes[0] = k100Dpi;
-    job->settings.UScaleId = kScale100;
-    job->frame = frame;
-  }
-  simdevice::ScanLogEntry LastCall(const std::string& call) {
-    simdevice::ScanLogEntry last;
-    for (const auto& e : scanner_.ReadScanLog()) {
-      if (e.call == call) last = e;
-    }
-    return last;
-  }
-  // Every strip of the current job through a buffer of `lines` lines; the
-  // rows top-down.
-  TW_UINT16 ReadAll(LONG lines, std::vector<BYTE>* image, TW_IMAGEINFO* info, int* strips = nullptr) {
-    EXPECT_EQ(GetImageInfo(info), TWRC_SUCCESS);
-    const LONG rowBytes = (info->ImageWidth * info->BitsPerPixel + 7) / 8;
-    std::vector<BYTE> buffer(static_cast<size_t>(std::max(g_progress.deviceBytesPerLine, rowBytes)) * lines);
-    image->assign(static_cast<size_t>(rowBytes) * info->ImageLength, 0);
-    TW_UINT16 rc;
-    int n = 0;
-    do {
-      TW_IMAGEMEMXFER xfer{};
-      xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
-      rc = ReadScanData(&xfer);
-      if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) break;
-      ++n;
-      EXPECT_EQ(xfer.BytesPerRow, static_cast<TW_UINT32>(rowBytes));
-      for (TW_UINT32 r = 0; r < xfer.Rows; ++r) {
-        std::memcpy(image->data() + (xfer.YOffset + r) * rowBytes, buffer.data() + r * xfer.BytesPerRow, rowBytes);
-      }
-    } while (rc == TWRC_SUCCESS);
-    if (strips) *strips = n;
-    return rc;
-  }
-  // The pixels of a top-down RGB image (every `step`th in both directions)
-  // that differ from the chart of the glass seen from (left, top) at 100
-  // dpi; the first one is reported.
-  static int WrongPixels(const std::vector<BYTE>& image, LONG width, LONG height, LONG left, LONG top, LONG step) {
-    int wrong = 0;
-    for (LONG y = 0; y < height; y += step) {
-      for (LONG x = 0; x < width; x += step) {
-        const chart::Rgb want =
-            chart::At(chart::SamplePosition(left, x, 1200, 100), chart::SamplePosition(top, y, 1200, 100), 0);
-        const BYTE* p = &image[(y * width + x) * 3];
-        if (!(chart::Rgb{p[0], p[1], p[2]} == want) && wrong++ == 0) {
-          ADD_FAILURE() << "first wrong pixel " << x << "," << y << ": " << int(p[0]) << "/" << int(p[1]) << "/"
-                        << int(p[2]) << ", chart " << int(want.r) << "/" << int(want.g) << "/" << int(want.b);
-        }
-      }
-    }
-    return wrong;
-  }
-  // Each window the scanner took: its source byte, "+file" when a raw file came with it.
-  std::vector<std::string> WindowSources() {
-    std::vector<std::string> sources;
-    for (const auto& e : scanner_.ReadScanLog()) {
-      if (e.call == "33") sources.push_back(e.Field("source") + (e.Field("raw_file").empty() ? "" : "+file"));
-    }
-    return sources;
-  }
-  // The source opened again on a scanner that scans colour in three passes.
-  void UseThreePassScanner() {
-    CloseSource();
-    simdevice::ScannerValues values = scanner_.Values();
-    values.colourFlags = 0x06;
-    scanner_.SetValues(values);
-    ASSERT_EQ(OpenSource(), TWRC_SUCCESS);
-  }
-  static chart::Rgb ChartAt(LONG x, LONG y) {
-    return chart::At(chart::SamplePosition(0, x, 1200, 100), chart::SamplePosition(0, y, 1200, 100), 0);
-  }
-
-  Scanner scanner_{DeviceFolder()};
-  TempFolder windows_;
-  ManualClock clock_;
-  std::vector<std::string> boxes_;
-};
+using namespace acquiretest;
 
 // ---- the device scan window
 
@@ -324,6 +173,94 @@ TEST_F(AcquireTest, BufferShorterThanALineIsRefused) {
   EXPECT_EQ(g_session.ConditionCode, TWCC_BADVALUE);
   EXPECT_EQ(LastCall("50").Field("end"), "255");  // the device scan is ended
   EXPECT_EQ(ReadScanData(&xfer), TWRC_CANCEL);     // and stays ended
+}
+
+// An empty feeder: the first strip finds no sheet and the scan is
+// cancelled, not failed; the device scan is ended and the job aborted.
+TEST_F(AcquireTest, EmptyFeederCancelsTheScan) {
+  CurrentJob()->settings.UOrg = kOriginalFeeder;
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(GetImageInfo(&info), TWRC_SUCCESS);
+  std::vector<BYTE> buffer(static_cast<size_t>(g_progress.deviceBytesPerLine) * 8);
+  TW_IMAGEMEMXFER xfer{};
+  xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
+  EXPECT_EQ(ReadScanData(&xfer), TWRC_CANCEL);
+  EXPECT_EQ(CurrentJob()->status, 4);
+  EXPECT_EQ(LastCall("50").Field("end"), "255");
+  EXPECT_EQ(ReadScanData(&xfer), TWRC_CANCEL);
+}
+
+// The Abort button of the status dialog, pressed between two strips, stops
+// the scan at the next one.
+TEST_F(AcquireTest, AbortOfTheStatusDialogCancelsAtTheNextStrip) {
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(GetImageInfo(&info), TWRC_SUCCESS);
+  std::vector<BYTE> buffer(static_cast<size_t>(g_progress.deviceBytesPerLine) * 8);
+  TW_IMAGEMEMXFER xfer{};
+  xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
+  ASSERT_EQ(ReadScanData(&xfer), TWRC_SUCCESS);
+  HWND dialog = ScanStatusWindow();
+  ASSERT_NE(dialog, nullptr);
+  SendMessageA(GetDlgItem(dialog, IDC_STATUS_ABORT), BM_CLICK, 0, 0);
+  EXPECT_EQ(ReadScanData(&xfer), TWRC_CANCEL);
+  EXPECT_EQ(CurrentJob()->status, 4);
+  EXPECT_EQ(LastCall("50").Field("end"), "255");
+  EXPECT_EQ(ScanStatusWindow(), nullptr) << "the dialog is closed";
+}
+
+// A preview stopped with Abort: before an inch nothing is kept; after two
+// inches the scanned lines stay, and the preview rectangle ends with them.
+LONG g_abortAtLine = 0, g_abortedAfter = 0;
+void AbortOnceReached(int, BOOL) {
+  const LONG delivered = g_progress.linesPerPass - g_progress.linesRemaining;
+  if (g_abortedAfter == 0 && delivered >= g_abortAtLine && ScanStatusWindow()) {
+    g_abortedAfter = delivered;
+    SendMessageA(GetDlgItem(ScanStatusWindow(), IDC_STATUS_ABORT), BM_CLICK, 0, 0);
+  }
+}
+
+TEST_F(AcquireTest, CancelledPreviewKeepsOnlyAWholeInchOrMore) {
+  const RECT area{0, 0, 10199, 4799};  // 4 inches of the glass
+  WindowLink link{};
+  link.UI_InvalidatePreview = AbortOnceReached;
+  SetWindowLink(link);
+  for (const LONG inchesAtAbort : {0L, 2L}) {
+    SCOPED_TRACE(inchesAtAbort);
+    SetAttribute(ATTR_PREVIEW_AREA, &area);
+    g_abortedAfter = 0;
+    g_abortAtLine = inchesAtAbort == 0 ? 37 : 150;  // half an inch, two inches at 75 dpi
+    const int result = Prescan();
+    const LONG dpi = GetAttrInt(ATTR_PREVIEW_DPI);
+    ASSERT_EQ(dpi, 75);
+    ASSERT_GE(g_abortedAfter, g_abortAtLine);
+    HGLOBAL dib = nullptr;
+    GetAttribute(ATTR_PREVIEW_DIB, &dib);
+    if (inchesAtAbort == 0) {
+      ASSERT_LT(g_abortedAfter, dpi) << "strips too long for this case";
+      EXPECT_EQ(result, 0);
+      EXPECT_EQ(dib, nullptr);
+      continue;
+    }
+    EXPECT_EQ(result, 1);
+    ASSERT_NE(dib, nullptr);
+    const auto* h = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
+    EXPECT_EQ(h->biHeight, g_abortedAfter);
+    const LONG rowBytes = (h->biWidth * 3 + 3) / 4 * 4;
+    EXPECT_EQ(h->biSizeImage, static_cast<DWORD>(rowBytes * g_abortedAfter));
+    // Bottom-up rows: the last holds the top of the glass (white, then black
+    // at the eighth patch), the first the last line scanned.
+    const BYTE* bits = reinterpret_cast<const BYTE*>(h + 1);
+    const BYTE* top = bits + static_cast<size_t>(g_abortedAfter - 1) * rowBytes;
+    EXPECT_EQ(std::vector<int>({top[150], top[151], top[152]}), std::vector<int>({255, 255, 255}));
+    EXPECT_EQ(std::vector<int>({top[3 * 560], top[3 * 560 + 1], top[3 * 560 + 2]}), std::vector<int>({0, 0, 0}));
+    const chart::Rgb last = chart::At(chart::SamplePosition(0, 50, 1200, dpi),
+                                      chart::SamplePosition(0, g_abortedAfter - 1, 1200, dpi), 0);
+    EXPECT_EQ(std::vector<int>({bits[152], bits[151], bits[150]}), std::vector<int>({last.r, last.g, last.b}));
+    GlobalUnlock(dib);
+    RECT rect{};
+    GetAttribute(ATTR_PREVIEW_RECT, &rect);
+    EXPECT_EQ(rect.bottom, rect.top + g_abortedAfter * 1200 / dpi + 1);
+  }
 }
 
 // ---- transfers
