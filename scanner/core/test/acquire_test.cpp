@@ -281,12 +281,30 @@ TEST_F(AcquireTest, NativeAndFileTransfersBuildTheBitmap) {
   GlobalUnlock(dib);
   GlobalFree(dib);
 
-  // 12-bit colour cannot travel in a bitmap: refused before the scan.
-  SetJob(2096, RECT{0, 0, 1200, 600});
-  scanner_.ClearScanLog();
-  EXPECT_EQ(NativeTransfer(&dib), TWRC_FAILURE);
-  EXPECT_EQ(g_session.ConditionCode, TWCC_BADDEST);
-  EXPECT_EQ(LastCall("49").call, "");
+  // Palette images carry the 3-3-2 table their indexes are made for: the
+  // magenta patch is index 0xE3, full red and blue.
+  SetJob(2087, RECT{0, 0, 9600, 1199});
+  ASSERT_EQ(NativeTransfer(&dib), TWRC_XFERDONE);
+  ASSERT_NE(dib, nullptr);
+  h = static_cast<const BITMAPINFOHEADER*>(GlobalLock(dib));
+  EXPECT_EQ(h->biClrUsed, 256u);
+  const RGBQUAD magenta = reinterpret_cast<const RGBQUAD*>(h + 1)[0xE3];
+  EXPECT_EQ(std::vector<int>({magenta.rgbRed, magenta.rgbGreen, magenta.rgbBlue}), std::vector<int>({255, 0, 255}));
+  const BYTE* bits = reinterpret_cast<const BYTE*>(h + 1) + 1024;
+  EXPECT_EQ(bits[static_cast<size_t>(h->biHeight / 2) * ((h->biWidth + 3) & ~3) + 450], 0xE3);
+  GlobalUnlock(dib);
+  GlobalFree(dib);
+
+  // 12-bit colour and 16 greys cannot travel in a bitmap: refused before
+  // the scan.
+  for (LONG mode : {2096L, 2095L}) {
+    SetJob(mode, RECT{0, 0, 1200, 600});
+    scanner_.ClearScanLog();
+    g_session.ConditionCode = 0;
+    EXPECT_EQ(NativeTransfer(&dib), TWRC_FAILURE) << mode;
+    EXPECT_EQ(g_session.ConditionCode, TWCC_BADDEST) << mode;
+    EXPECT_EQ(LastCall("49").call, "") << mode;
+  }
 
   SetJob(2081, RECT{0, 0, 1200, 600});
   const std::string path = windows_.File("transfer.bmp");
