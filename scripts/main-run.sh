@@ -51,3 +51,26 @@ scan scan-memory.bmp memory --pixel gray --res 150 --check-chart
 scan scan-file.bmp file --pixel bw --res 200 --check-chart
 rm -f "$out"/scan-*.bmp.*.bmp  # the file transfer's own copy
 echo "Scans: $out/scan-*.bmp"
+
+# The scanner window as a person uses it, through the source manager: a
+# script with real input previews, drags a frame over the colour patches,
+# picks 150 dpi, opens the Advanced dialog (captured) and cancels it, and
+# scans; pictures of the window and the dialog beside the image.
+rm -f "$out/scan-ui.bmp" "$out/ui-window.bmp" "$out/ui-enhancement.bmp"
+ui_start=$(date +%s.%N)
+ui_rc=0
+# From out/: the window keeps its last preview (Prescan.dib) in the current folder.
+ui_text=$(cd "$out" && "$root/scripts/wine-run.sh" "$k940_build/bin/twainscan.exe" --install --identity --ui \
+          --script "Z:${root//\//\\}\\tools\\twainscan\\scripts\\demo-ui.txt" \
+          --out "Z:${out//\//\\}\\scan-ui.bmp" --check-chart) || ui_rc=$?
+ui_end=$(date +%s.%N)
+ui_image=$(grep -m1 '^image 1:' <<<"$ui_text" | sed -E 's/^image 1: ([0-9]+ x [0-9]+), ([0-9]+ bits), [a-z]+, ([0-9]+)\/.*/\1, \2, \3 dpi/' || true)
+ui_frame=$(grep -m1 '^frame:' <<<"$ui_text" | sed 's/^frame: //' || true)
+ui_chart=$(grep -m1 '^chart:' <<<"$ui_text" || echo "chart: not compared")
+if [[ $ui_rc -ne 0 || -z $ui_image ]]; then
+  echo "scan-ui: FAILED: $(grep -v '^image' <<<"$ui_text" | tr '\n' ' ')"
+else
+  printf 'scan-ui.bmp through the scanner window: frame %s, %s, %s, %s, %.1f s\n' "$ui_frame" "$ui_image" \
+    "$(grep -m1 '^preview scans:' <<<"$ui_text")" "$ui_chart" "$(awk "BEGIN { print $ui_end - $ui_start }")"
+fi
+echo "The scanner window and its Advanced dialog: $out/ui-window.bmp, $out/ui-enhancement.bmp"

@@ -126,6 +126,8 @@ bool TwainApp::Scan(const ScanRequest& request, const std::function<void(Scanned
   int taken = 0;
   for (;;) {
     if (!WaitForImage(request.readyTimeoutMs)) return request.showUi && closeRequested_;
+    // The frame of these images: the source's window may have changed it.
+    Call(&source_, DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, &layout_);
     for (;;) {
       ScannedImage image;
       if (!TakeImage(request, ++taken, &image)) return false;

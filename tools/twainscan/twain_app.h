@@ -46,7 +46,7 @@ class TwainApp {
   // one. False (with a reason in error()) when the scan could not be run.
   bool Scan(const ScanRequest& request, const std::function<void(ScannedImage&)>& onImage);
   const std::string& error() const { return error_; }
-  // The frame the source reports after the set-up (inches).
+  // The frame the source reports for the images of the latest round (inches).
   const TW_IMAGELAYOUT& layout() const { return layout_; }
   // Whether the source asked to be closed (its window's close box).
   bool closeRequested() const { return closeRequested_; }

@@ -5,26 +5,32 @@
 //             [--pixel bw|gray|rgb|palette] [--res DPI] [--frame L,T,R,B]
 //             [--identity] [--brightness V] [--highlight V] [--shadow V]
 //             [--gamma V] [--feeder] [--out FILE.bmp] [--check-chart]
-//             [--answer yes|no|ok] [--ui [--images N]]
+//             [--answer yes|no|ok] [--ui [--images N] [--script FILE]]
 //
 // --install copies the data source and its files from beside this program
 // into the Windows directory first. Every message box is logged as
 // "message box: caption | text" and answered. Exit code 0 only when every
 // image came (and matched the chart when asked). --ui opens the source's own
 // window and takes the images its Scan button makes (N, default 1), waiting
-// up to ten minutes for each; closing the window ends the session.
+// up to ten minutes for each; closing the window ends the session. --script
+// drives that window from a helper thread with real input (ui_script.h) and
+// then prints "preview scans: N" from the simulated scanner's log.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tools/twainscan/box_answerer.h"
 #include "tools/twainscan/chart_check.h"
 #include "tools/twainscan/scanned_image.h"
 #include "tools/twainscan/source_install.h"
 #include "tools/twainscan/twain_app.h"
+#include "tools/twainscan/ui_script.h"
+#include "platform/classlib/testing/window_kit.h"
 
 namespace {
 
@@ -33,6 +39,7 @@ struct Options {
   bool checkChart = false;
   std::string out;
   std::string answer = "ok";
+  std::string script;
   ScanRequest request;
 };
 
@@ -94,6 +101,8 @@ bool Parse(int argc, char** argv, Options* o) {
     } else if (a == "--images" && next()) {
       r.images = atoi(v);
       if (r.images < 1) return false;
+    } else if (a == "--script" && next()) {
+      o->script = v;
     } else if (a == "--out" && next()) {
       o->out = v;
     } else if (a == "--answer" && next()) {
@@ -102,7 +111,13 @@ bool Parse(int argc, char** argv, Options* o) {
       return false;
     }
   }
-  return true;
+  return o->script.empty() || r.showUi;
+}
+
+// The folder part of a path ("" for a bare name).
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of("\\/");
+  return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
 std::string OutName(const std::string& out, int index) {
@@ -120,7 +135,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, &options)) {
     fprintf(stderr, "usage: twainscan [--install] [--xfer native|memory|memhandle|file] [--pixel bw|gray|rgb|palette]"
                     " [--res DPI] [--frame L,T,R,B] [--identity] [--brightness V] [--highlight V] [--shadow V]"
-                    " [--gamma V] [--feeder] [--out FILE] [--check-chart] [--answer yes|no|ok] [--ui [--images N]]\n");
+                    " [--gamma V] [--feeder] [--out FILE] [--check-chart] [--answer yes|no|ok] [--ui [--images N] [--script FILE]]\n");
     return 2;
   }
   std::string installError;
@@ -130,6 +145,22 @@ int main(int argc, char** argv) {
   }
   BoxAnswerer boxes(options.answer, true);
   if (!options.out.empty()) options.request.filePattern = options.out + ".%d.bmp";
+
+  // The script's helper thread, with help requests caught before anything can reach help.
+  std::vector<ScriptStep> steps;
+  std::string scriptError;
+  if (!options.script.empty() && !LoadScript(options.script, &steps, &scriptError)) {
+    printf("script: %s\n", scriptError.c_str());
+    return 2;
+  }
+  std::unique_ptr<wkit::HelpCatcher> help;
+  std::unique_ptr<ScriptRunner> runner;
+  const size_t logStart = options.script.empty() ? 0 : ScanLogSize();
+  if (!options.script.empty()) {
+    help = std::make_unique<wkit::HelpCatcher>();
+    runner = std::make_unique<ScriptRunner>(steps, FolderOf(options.out));
+    runner->Start();
+  }
 
   int images = 0;
   bool allMatched = true;
@@ -141,6 +172,11 @@ int main(int argc, char** argv) {
     printf("image %d: %d x %d, %d bits, %s, %.0f/%.0f dpi, %u bytes, crc32 %08x\n", images, image.Width(),
            image.Height(), image.Bits(), PixelTypeName(image.pixelType), image.xDpi, image.yDpi,
            static_cast<unsigned>(size), Crc32(bits, size));
+    if (options.request.showUi) {
+      const TW_FRAME& f = app.layout().Frame;
+      printf("frame: %.2f,%.2f,%.2f,%.2f in\n", FromFix32(f.Left), FromFix32(f.Top), FromFix32(f.Right),
+             FromFix32(f.Bottom));
+    }
     std::string name = OutName(options.out, images);
     if (!name.empty() && !WriteBmp(image, name)) printf("cannot write %s\n", name.c_str());
     if (options.checkChart) {
@@ -152,5 +188,13 @@ int main(int argc, char** argv) {
   });
   if (!ok) printf("scan failed: %s\n", app.error().c_str());
   if (ok && app.closeRequested()) printf("closed by the source after %d image(s)\n", images);
-  return ok && images > 0 && allMatched ? 0 : 1;
+  bool scripted = true;
+  if (runner) {
+    runner->Finish();
+    scripted = runner->done() && runner->ok();
+    printf("script: %s\n", scripted ? "done" : runner->done() ? runner->failure().c_str() : "not finished");
+    printf("preview scans: %d\n", CountPreviewScans(logStart));
+    if (help && !help->Requests().empty()) printf("help requests: %u\n", static_cast<unsigned>(help->Requests().size()));
+  }
+  return ok && images > 0 && allMatched && scripted ? 0 : 1;
 }

@@ -13,6 +13,32 @@ POINT ToScreen(HWND window, POINT point) {
   return point;
 }
 
+// Whether `hit` lets a click at the point through (HTTRANSPARENT: a tab
+// control's page area over the page's controls).
+bool Transparent(HWND hit, POINT screen) {
+  DWORD_PTR code = 0;
+  return SendMessageTimeoutA(hit, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y), SMTO_ABORTIFHUNG,
+                             Patient(1000), &code) &&
+         static_cast<LRESULT>(code) == HTTRANSPARENT;
+}
+
+// The window a click at the point reaches below `hit`: the next shown
+// sibling that holds the point, down to its deepest child there.
+HWND Beneath(HWND hit, POINT screen) {
+  for (HWND s = GetWindow(hit, GW_HWNDNEXT); s; s = GetWindow(s, GW_HWNDNEXT)) {
+    RECT r;
+    if (!IsWindowVisible(s) || !GetWindowRect(s, &r) || !PtInRect(&r, screen)) continue;
+    for (;;) {
+      POINT p = screen;
+      ScreenToClient(s, &p);
+      HWND child = ChildWindowFromPointEx(s, p, CWP_SKIPINVISIBLE);
+      if (child == nullptr || child == s) return s;
+      s = child;
+    }
+  }
+  return nullptr;
+}
+
 // The top-level window on top, and the point on `window` or one of its children.
 bool Prepare(HWND window, POINT screen) {
   if (!IsWindow(window)) return false;
@@ -25,6 +51,11 @@ bool Prepare(HWND window, POINT screen) {
     SetForegroundWindow(top);
   }
   HWND hit = WindowFromPoint(screen);
+  // Wine asks windows of other threads nothing here; the window's own
+  // thread will pass a click over a transparent part on to what lies below.
+  for (int depth = 0; hit && hit != window && !IsChild(window, hit) && depth < 8 && Transparent(hit, screen); ++depth) {
+    hit = Beneath(hit, screen);
+  }
   return hit == window || IsChild(window, hit);
 }
 
