@@ -9,6 +9,7 @@
 #include "common/inkcart/inkcart_client.h"
 #include "common/job_status.h"
 #include "device/printstream/print_stream_decoder.h"
+#include "platform/driver9x/driver9x_testing.h"
 #include "platform/driver9x/spool_writer.h"
 #include "platform/spooler/testing/processor_testing.h"
 #include "platform/spooler/testing/spooler_testing.h"
@@ -71,6 +72,18 @@ void SampleJobStatus(const std::string& printer, Result* result) {
 
 }  // namespace
 
+PAGE_INFO DriverPageInfo(int width, int height, int dpi) {
+  PAGE_INFO info = {};
+  const int margin = static_cast<int>(kDriverMargin) * dpi / 1000;
+  info.physicalWidth = static_cast<short>(width);
+  info.physicalHeight = static_cast<short>(height);
+  info.printableLeft = info.printableTop = static_cast<short>(margin);
+  info.printableWidth = static_cast<short>(width - 2 * margin);
+  info.printableHeight = static_cast<short>(height - 2 * margin);
+  info.xDpi = info.yDpi = static_cast<short>(dpi);
+  return info;
+}
+
 Road::~Road() { Close(); }
 
 bool Road::Open(const std::string& deviceFolder, std::string* error, bool freshDevice) {
@@ -96,6 +109,7 @@ bool Road::Open(const std::string& deviceFolder, std::string* error, bool freshD
       return *error = std::string("cannot install ") + name + " into the system folder", false;
   if (!InstallPrintProcessor(kProcessor, L"CVVJPP.dll")) return *error = "the print processor CVVJPP.dll does not install", false;
 
+  Driver9xSetMargins(kDriverMargin, kDriverMargin);
   TestPrinter printer;
   printer.name = UniqueName(L"Corvane K940 9x road");
   printer.driver = kDriverName;

@@ -13,9 +13,20 @@
 #include <string>
 #include <vector>
 
+#include "common/spool_format.h"
 #include "device/core/sim_device.h"
 
 namespace printroad9x {
+
+// The printer driver's unprintable margins on every side, thousandths of an
+// inch: the road sets them on the driver, and spool files written for it
+// declare their pages' printable area inside them.
+inline constexpr UINT kDriverMargin = 125;
+
+// A page as the driver spools it: the paper (width and height in pixels at
+// dpi, as oriented) and the printable area inside the driver's margins,
+// where the processor lays out the sheet (and a footer must fall to print).
+PAGE_INFO DriverPageInfo(int width, int height, int dpi);
 
 struct Result {
   DWORD jobId = 0;            // the spooler's

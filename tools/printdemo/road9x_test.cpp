@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,11 +42,7 @@ std::vector<BYTE> SpoolFile(const EXTDEVMODE& dm, const std::vector<COLORREF>& p
   int width = kWidth, height = kHeight;
   if (dm.dmPublic.dmOrientation == DMORIENT_LANDSCAPE) std::swap(width, height);
   for (COLORREF c : pages) {
-    PAGE_INFO info = {};
-    info.physicalWidth = info.printableWidth = static_cast<short>(width);
-    info.physicalHeight = info.printableHeight = static_cast<short>(height);
-    info.xDpi = info.yDpi = kDpi;
-    w.BeginPage(info, devmode);
+    w.BeginPage(printroad9x::DriverPageInfo(width, height, kDpi), devmode);
     if (c == CLR_INVALID)
       for (const Fill& f : kFills) w.OpaqueRect(f.rect, f.colour);
     else
@@ -161,9 +158,26 @@ TEST_F(PrintRoad9x, TwoPagesASheet) {
   const std::vector<printstream::DecodedPage> pages = Print(SpoolFile(dm, {red, green, blue, yellow}));
   ASSERT_EQ(pages.size(), 2u);
   const COLORREF upper[] = {red, blue}, lower[] = {green, yellow};
+  auto inked = [](COLORREF c) { return std::min({GetRValue(c), GetGValue(c), GetBValue(c)}) < 160; };
   for (size_t i = 0; i < 2; ++i) {
-    EXPECT_EQ(At(pages[i], 40, 100), upper[i]) << "sheet " << i + 1;
-    EXPECT_EQ(At(pages[i], 40, 300), lower[i]) << "sheet " << i + 1;
+    SCOPED_TRACE("sheet " + std::to_string(i + 1));
+    const printstream::DecodedPage& sheet = pages[i];
+    EXPECT_EQ(At(sheet, 40, 100), upper[i]);
+    EXPECT_EQ(At(sheet, 40, 300), lower[i]);
+    // The sheet lies turned: its top (the header) at the picture's right,
+    // its bottom (the footer) at the left. Across the upper page the room
+    // left above and below it is the same, and the footer's line is inked
+    // in the room below, so the footer fell inside the printable area.
+    const LONG width = static_cast<LONG>(sheet.width), height = static_cast<LONG>(sheet.height);
+    LONG first = 0, last = width - 1;
+    while (first < width && !inked(At(sheet, first, 100))) ++first;
+    while (last > first && !inked(At(sheet, last, 100))) --last;
+    ASSERT_LT(first, last);
+    EXPECT_NEAR(first, width - 1 - last, 2) << "room below " << first << ", above " << width - 1 - last;
+    bool footer = false;
+    for (LONG y = 0; y < height && !footer; ++y)
+      for (LONG x = 0; x < first && !footer; ++x) footer = inked(At(sheet, x, y));
+    EXPECT_TRUE(footer);
   }
 }
 

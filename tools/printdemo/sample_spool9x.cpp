@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/driver9x/spool_writer.h"
+#include "tools/printdemo/print_road9x.h"
 
 namespace printroad9x {
 
@@ -34,13 +35,9 @@ std::string EmbeddableFace(SpoolBytes* file) {
 }
 
 PAGE_INFO PageInfo(int dpi, bool landscape) {
-  PAGE_INFO info = {};
   int width = kA4Width * dpi / 254, height = kA4Height * dpi / 254;
   if (landscape) std::swap(width, height);
-  info.physicalWidth = info.printableWidth = static_cast<short>(width);
-  info.physicalHeight = info.printableHeight = static_cast<short>(height);
-  info.xDpi = info.yDpi = static_cast<short>(dpi);
-  return info;
+  return DriverPageInfo(width, height, dpi);
 }
 
 void TitlePage(SpoolFileWriter& w, const Scale& s, const std::string& face) {
