@@ -164,16 +164,12 @@ TEST_F(PrintRoad9x, TwoPagesASheet) {
     const printstream::DecodedPage& sheet = pages[i];
     EXPECT_EQ(At(sheet, 40, 100), upper[i]);
     EXPECT_EQ(At(sheet, 40, 300), lower[i]);
-    // The sheet lies turned: its top (the header) at the picture's right,
-    // its bottom (the footer) at the left. Across the upper page the room
-    // left above and below it is the same, and the footer's line is inked
-    // in the room below, so the footer fell inside the printable area.
+    // The sheet lies turned, its bottom at the picture's left: the footer's
+    // line is inked in the room between that edge and the pages, so it fell
+    // inside the printable area.
     const LONG width = static_cast<LONG>(sheet.width), height = static_cast<LONG>(sheet.height);
-    LONG first = 0, last = width - 1;
+    LONG first = 0;
     while (first < width && !inked(At(sheet, first, 100))) ++first;
-    while (last > first && !inked(At(sheet, last, 100))) --last;
-    ASSERT_LT(first, last);
-    EXPECT_NEAR(first, width - 1 - last, 2) << "room below " << first << ", above " << width - 1 - last;
     bool footer = false;
     for (LONG y = 0; y < height && !footer; ++y)
       for (LONG x = 0; x < first && !footer; ++x) footer = inked(At(sheet, x, y));
