@@ -145,12 +145,14 @@ TEST_F(PrintRoad9x, CollatedCopiesInReverseOrder) {
 
 // Four pages two a sheet, with a header, a footer and a watermark: two
 // sheets, each with one page in its upper half and the next in its lower.
+// Header and footer say the same, so they print alike when both fall inside
+// the printable area.
 TEST_F(PrintRoad9x, TwoPagesASheet) {
   EXTDEVMODE dm = DevMode();
   tag_DMLayout& layout = dm.dmLayout;
   layout.Arrangement.dwPagesPerSheet = 2;
   layout.Arrangement.dwBorderStyle = 1;
-  strcpy(layout.Header.szText, "<JOBNAME>");
+  strcpy(layout.Header.szText, "Page <PAGE#> of <#PAGES>");
   strcpy(layout.Footer.szText, "Page <PAGE#> of <#PAGES>");
   strcpy(layout.Watermark.szText, "DRAFT");
   layout.Watermark.wAngle = 45;
@@ -164,16 +166,26 @@ TEST_F(PrintRoad9x, TwoPagesASheet) {
     const printstream::DecodedPage& sheet = pages[i];
     EXPECT_EQ(At(sheet, 40, 100), upper[i]);
     EXPECT_EQ(At(sheet, 40, 300), lower[i]);
-    // The sheet lies turned, its bottom at the picture's left: the footer's
-    // line is inked in the room between that edge and the pages, so it fell
-    // inside the printable area.
+    // The sheet lies turned: its top at the picture's right, its bottom at
+    // the left. The columns inked beyond the pages on either side are the
+    // header's and the footer's lines.
     const LONG width = static_cast<LONG>(sheet.width), height = static_cast<LONG>(sheet.height);
-    LONG first = 0;
+    LONG first = 0, last = width - 1;
     while (first < width && !inked(At(sheet, first, 100))) ++first;
-    bool footer = false;
-    for (LONG y = 0; y < height && !footer; ++y)
-      for (LONG x = 0; x < first && !footer; ++x) footer = inked(At(sheet, x, y));
-    EXPECT_TRUE(footer);
+    while (last > first && !inked(At(sheet, last, 100))) --last;
+    ASSERT_LT(first, last);
+    auto inkedColumns = [&](LONG from, LONG to) {
+      LONG count = 0;
+      for (LONG x = from; x < to; ++x) {
+        bool any = false;
+        for (LONG y = 0; y < height && !any; ++y) any = inked(At(sheet, x, y));
+        count += any;
+      }
+      return count;
+    };
+    const LONG header = inkedColumns(last + 1, width), footer = inkedColumns(0, first);
+    EXPECT_GT(header, 0);
+    EXPECT_NEAR(footer, header, 1) << "the footer's line is cut off";
   }
 }
 
