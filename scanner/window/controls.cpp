@@ -10,6 +10,7 @@
 #include "scanner/core/ui_helpers.h"
 #include "scanner/core/window_link.h"
 #include "scanner/window/about_help.h"
+#include "scanner/window/children.h"
 #include "scanner/window/controls_internal.h"
 #include "scanner/window/preview_math.h"
 #include "scanner/window/ui_paint.h"
@@ -130,9 +131,23 @@ LRESULT CALLBACK ToolProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(w, message, wParam, lParam);
 }
 
+// The channels' names are labels lying over the right part of their
+// buttons: a button leaves them out of its painting.
+void ExcludeLabels(HWND w, HDC dc) {
+  for (int label = kLabelGray; label <= kLabelBlue; ++label) {
+    HWND over = UI_FrameWindow(label);
+    if (over == nullptr || GetParent(over) != GetParent(w) || !IsWindowVisible(over)) continue;
+    RECT l;
+    GetWindowRect(over, &l);
+    MapWindowPoints(nullptr, w, reinterpret_cast<POINT*>(&l), 2);
+    ExcludeClipRect(dc, l.left, l.top, l.right, l.bottom);
+  }
+}
+
 void PaintButton(HWND w, HDC dc) {
   RECT r;
   GetClientRect(w, &r);
+  ExcludeLabels(w, dc);
   int kind = UI_GetWord(w, kWordKind);
   int state = UI_GetWord(w, kWordState);
   bool pressed = ClassValue(w, 0) && GetCapture() == w && g_pointerInside;

@@ -570,6 +570,14 @@ TEST_F(ScannerWindowTest, ButtonsShowTheirUpAndDownFaces) {
   picture.SaveBmp("faces_red_selected");
   EXPECT_EQ(corner(picture, Push(kButtonMaster)), kRaised);
   EXPECT_EQ(corner(picture, Push(kButtonRed)), kSunken);
+  // The channels' names show over the right part of their buttons (black
+  // text where the button would paint its grey face).
+  RECT label;
+  GetClientRect(UI_FrameWindow(kLabelGray), &label);
+  int ink = 0;
+  for (int y = 0; y < label.bottom; ++y)
+    for (int x = 0; x < 397 - 355; ++x) ink += picture.PixelOf(session_.Main(), UI_FrameWindow(kLabelGray), x, y) == 0;
+  EXPECT_GT(ink, 5) << "the Gray label is hidden under the Master button";
   // The slider's groove: dark grey, black, white rows under the track.
   EXPECT_EQ(picture.PixelOf(session_.Main(), session_.Control(Group::Slider, kSliderShadow), 30, 7), RGB(0, 0, 0));
 
