@@ -1,15 +1,20 @@
 // Another process of the device tests: reads a register of the device in the
-// folder it is given and sends one print job whose data is that value.
-//   device_probe.exe <device folder>
+// folder it is given and sends one print job whose data is that value; with
+// "keep-open", opens the PRINT channel and ends without closing it.
+//   device_probe.exe <device folder> [keep-open]
 #include <windows.h>
+
+#include <cstring>
 
 #include "device/core/sim_device.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   simdevice::Device device(argv[1]);
-  uint32_t value = device.RegisterValue(0x0010);
   DWORD handle = 0;
+  if (argc > 2 && std::strcmp(argv[2], "keep-open") == 0)
+    return device.OpenChannel("USB", "PRINT", "K940", &handle) == 0 ? 0 : 3;
+  uint32_t value = device.RegisterValue(0x0010);
   if (device.OpenChannel("USB", "PRINTDATA", "K940", &handle) != 0) return 3;
   const BYTE begin[8] = {0x1B, 0x50, 0x42, 0, 0, 0, 0, 0};
   BYTE block[12] = {0x1B, 0x70, 0x77, 4, 0, 0, 0, 0};

@@ -68,6 +68,17 @@ bool WriteWholeFile(const std::string& path, const std::string& data) {
   return ok;
 }
 
+// Whether the process that opened a channel has ended: the system closes
+// the handles of a process when it ends, so its channels are free again.
+bool OpenerEnded(DWORD processId) {
+  if (processId == 0 || processId == GetCurrentProcessId()) return false;
+  HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;
+  const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+  CloseHandle(process);
+  return ended;
+}
+
 void AppendToFile(const std::string& path, const void* data, size_t size) {
   HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -684,7 +695,7 @@ DWORD Device::OpenChannel(const char* bus, const char* channel, const char* mode
       return done(fault.error ? fault.error : kErrorFileNotFound);
     }
     if (modelName != "K940" && modelName != "R2200") return done(kErrorFileNotFound);
-    if (c.handle != 0) return done(kErrorBusy);
+    if (c.handle != 0 && !OpenerEnded(c.owner)) return done(kErrorBusy);
     c = ChannelState();
     c.handle = s.nextHandle++;
     c.owner = GetCurrentProcessId();

@@ -360,5 +360,20 @@ TEST_F(DeviceTest, TwoProcessesSeeOneDevice) {
   EXPECT_EQ(log.back().bytes[2], 0x45);
 }
 
+// A process that ends with a channel open leaves it free, as the system
+// closes an ended process's handles; one still open here stays busy.
+TEST_F(DeviceTest, AChannelOfAnEndedProcessIsFreeAgain) {
+  DWORD exitCode = 1;
+  ASSERT_TRUE(RunProgram("\"" + ProgramFolder() + "device_probe.exe\" \"" + TestFolder() + "\" keep-open", 60000,
+                         &exitCode));
+  ASSERT_EQ(exitCode, 0u);
+  EXPECT_TRUE(device_.IsOpen("PRINT"));
+  DWORD handle = 0;
+  ASSERT_EQ(device_.OpenChannel("USB", "PRINT", "K940", &handle), 0u);
+  DWORD second = 0;
+  EXPECT_EQ(device_.OpenChannel("USB", "PRINT", "K940", &second), 170u);
+  EXPECT_EQ(device_.CloseChannel(handle), 0u);
+}
+
 }  // namespace
 }  // namespace simdevice
