@@ -266,19 +266,19 @@ bool ScriptRunner::Fail(const std::string& what) {
 }
 
 // Waits until the target shows up usable; nullptr (and a failure) at the deadline.
-HWND ScriptRunner::Target(const std::string& spec) {
+HWND ScriptRunner::Target(const std::string& name) {
   if (!IsWindow(current_)) return Fail("no current window (wait-window first)"), nullptr;
   ChildSearch search;
-  size_t hash = spec.find('#'), colon = spec.find(':');
-  if (spec != "window") {
+  size_t hash = name.find('#'), colon = name.find(':');
+  if (name != "window") {
     if (hash != std::string::npos) {
-      search.className = spec.substr(0, hash);
-      search.nth = atoi(spec.c_str() + hash + 1);
+      search.className = name.substr(0, hash);
+      search.nth = atoi(name.c_str() + hash + 1);
     } else if (colon != std::string::npos) {
-      search.className = spec.substr(0, colon);
-      search.text = spec.substr(colon + 1);
+      search.className = name.substr(0, colon);
+      search.text = name.substr(colon + 1);
     } else {
-      search.className = spec;
+      search.className = name;
       search.nth = 1;
     }
   }
@@ -288,7 +288,7 @@ HWND ScriptRunner::Target(const std::string& spec) {
   const DWORD deadline = Patient(kStepDeadlineMs);
   for (DWORD start = GetTickCount(), begun = start; !stop_; Sleep(kPollMs)) {
     if (!IsWindowEnabled(current_) && GetTickCount() - begun < Patient(kScanDeadlineMs)) start = GetTickCount();
-    if (spec == "window") {
+    if (name == "window") {
       found = current_;
     } else {
       search.seen = 0;

@@ -64,7 +64,7 @@ class ScriptRunner {
  private:
   void Run();
   bool Step(const ScriptStep& step);
-  HWND Target(const std::string& spec);
+  HWND Target(const std::string& name);
   bool Fail(const std::string& what);
   bool Settle(HWND window);
   void CloseEverything();
