@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <winspool.h>
 
 #include <functional>
 #include <string>
@@ -19,6 +20,20 @@ inline std::string ProgramFolder() {
   std::string path(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
   return path.substr(0, path.find_last_of('\\') + 1);
 }
+
+// The printer driver folder's 3\ (made if missing), with its trailing
+// backslash; empty when the spooler names no driver folder.
+inline std::string DriverFolder() {
+  char drivers[MAX_PATH];
+  DWORD needed = 0;
+  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), MAX_PATH, &needed))
+    return {};
+  const std::string three = std::string(drivers) + "\\3\\";
+  CreateDirectoryA(three.c_str(), nullptr);
+  return three;
+}
+
+inline std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 // Takes away the pages of earlier runs, so the folder shows this run's.
 inline void RemovePagePictures(const std::string& folder) {

@@ -25,12 +25,8 @@ constexpr wchar_t kLanguageMonitor[] = L"Corvane K940 Language Monitor";
 // attach), and the settings file in the Windows folder's inf\ (where the
 // driver reads the back end's name from) unless one is there.
 bool InstallDriverSettings(std::string* error) {
-  char drivers[MAX_PATH];
-  DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), MAX_PATH, &needed))
-    return *error = "no printer driver folder", false;
-  const std::string three = std::string(drivers) + "\\3\\";
-  CreateDirectoryA(three.c_str(), nullptr);
+  const std::string three = DriverFolder();
+  if (three.empty()) return *error = "no printer driver folder", false;
   const std::string bin = ProgramFolder();
   for (const char* name : {"CVVJTSY.INI", "CVtsystr.dll"})
     if (!InstallFileIfDifferent(bin + name, three + name)) return *error = std::string("cannot install ") + name, false;

@@ -101,12 +101,8 @@ bool Road::PrepareDevice(const std::string& deviceFolder, std::string* error, bo
   if (!spooler_testing::PortListed(kUsbPort)) return *error = "the language monitor does not serve the USB port", false;
 
   // The imaging libraries where the back end looks for them.
-  char drivers[MAX_PATH];
-  DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), MAX_PATH, &needed))
-    return *error = "no printer driver folder", false;
-  std::string imaging = std::string(drivers) + "\\3\\";
-  CreateDirectoryA(imaging.c_str(), nullptr);
+  const std::string imaging = DriverFolder();
+  if (imaging.empty()) return *error = "no printer driver folder", false;
   const std::string bin = ProgramFolder();
   // Other programs of the prefix may have them loaded or be installing them
   // meanwhile: an equal file is kept, a new one replaces the old by a rename.

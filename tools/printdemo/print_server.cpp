@@ -30,23 +30,14 @@ constexpr char kServerWindowClass[] = "CV TSY RPC Server";
 constexpr const char* kServerFiles[] = {kServerProgram, "CVInkUtl.dll", "CVVJRES.DLL", "CVTSYMON.dll",
                                         "qzvjmdm.dll",  "winspool.drv", "spoolss.dll"};
 
-std::string DriverFolderThree() {
-  char drivers[MAX_PATH];
-  DWORD needed = 0;
-  if (!GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), MAX_PATH, &needed))
-    return {};
-  return std::string(drivers) + "\\3\\";
-}
-
 // The server's files in the driver folder while this lives; once it is gone
 // a printer the driver sets up no longer starts a server. Libraries that
 // were there before stay.
 class ServerFiles {
  public:
   bool Install(std::string* error) {
-    folder_ = DriverFolderThree();
+    folder_ = DriverFolder();
     if (folder_.empty()) return *error = "no printer driver folder", false;
-    CreateDirectoryA(folder_.c_str(), nullptr);
     const std::string bin = ProgramFolder();
     for (const char* name : kServerFiles) {
       const std::string path = folder_ + name;
@@ -94,8 +85,6 @@ HANDLE ServerProcess(DWORD waitMs) {
   if (!window || !answers || !GetWindowThreadProcessId(window, &id) || !id) return nullptr;
   return OpenProcess(SYNCHRONIZE, FALSE, id);
 }
-
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
 bool ReadInk(const std::wstring& printer, _INKINFO* info) {
   *info = {};

@@ -31,8 +31,6 @@ constexpr char kCloseEvent[] = "Global\\CVTSYCloseUI";
 // The properties program's start is slow on the test machine (Patient).
 constexpr DWORD kProgramDeadlineMs = 30000;
 
-std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
-
 // Polls until done or the (patient) deadline; through the clock, so a
 // stopped clock cannot make it spin.
 bool Until(DWORD deadlineMs, const std::function<bool()>& done) {

@@ -13,6 +13,7 @@
 #include "backend/cvvjcc32/test/install_file.h"
 #include "common/inkcart/inkcart_client.h"
 #include "device/printstream/print_stream_decoder.h"
+#include "tools/printdemo/demo_files.h"
 #include "tools/printdemo/driver_printer.h"
 #include "platform/spooler/testing/spooler_testing.h"
 #include "tools/printdemo/print_road.h"
@@ -312,10 +313,9 @@ TEST(PrintServer, InkThroughTheServerIsTheDirectReadAndTheServerEndsWithThePrint
   EXPECT_NE(ERROR_SUCCESS, RegQueryValueExA(run_key, "CVTSYSRV", nullptr, nullptr, nullptr, nullptr))
       << "the ended server's Run value";
   RegCloseKey(run_key);
-  char drivers[MAX_PATH];
-  DWORD needed = 0;
-  ASSERT_TRUE(GetPrinterDriverDirectoryA(nullptr, nullptr, 1, reinterpret_cast<BYTE*>(drivers), MAX_PATH, &needed));
-  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((std::string(drivers) + "\\3\\CVTSYSRV.exe").c_str()))
+  const std::string drivers = printroad::DriverFolder();
+  ASSERT_FALSE(drivers.empty());
+  EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((drivers + "CVTSYSRV.exe").c_str()))
       << "later printers of the driver would start a server";
   printroad::RemoveFolder(folder);
 }

@@ -50,6 +50,13 @@ inline const std::string& DeviceFolder() {
 
 constexpr LONG k100Dpi = 2142;
 
+// A memory transfer into the application's own buffer.
+inline TW_IMAGEMEMXFER MemoryTransfer(std::vector<BYTE>& buffer) {
+  TW_IMAGEMEMXFER xfer{};
+  xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
+  return xfer;
+}
+
 class AcquireTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -106,8 +113,7 @@ class AcquireTest : public ::testing::Test {
     TW_UINT16 rc;
     int n = 0;
     do {
-      TW_IMAGEMEMXFER xfer{};
-      xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
+      TW_IMAGEMEMXFER xfer = MemoryTransfer(buffer);
       rc = ReadScanData(&xfer);
       if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) break;
       ++n;

@@ -20,8 +20,7 @@ TW_UINT16 ReadPlaced(LONG lines, int bytes, std::vector<BYTE>* image, TW_IMAGEIN
   image->assign(static_cast<size_t>(width) * info->ImageLength * bytes, 0);
   TW_UINT16 rc;
   do {
-    TW_IMAGEMEMXFER xfer{};
-    xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
+    TW_IMAGEMEMXFER xfer = MemoryTransfer(buffer);
     rc = ReadScanData(&xfer);
     if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) break;
     EXPECT_LE(xfer.XOffset + xfer.Columns, static_cast<TW_UINT32>(width));

@@ -144,8 +144,7 @@ TEST_F(AcquireTest, CmykPaletteAndTurnedStrips) {
   TW_UINT16 rc;
   bool first = true;
   do {
-    TW_IMAGEMEMXFER xfer{};
-    xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(strip.size()), strip.data()};
+    TW_IMAGEMEMXFER xfer = MemoryTransfer(strip);
     rc = ReadScanData(&xfer);
     ASSERT_TRUE(rc == TWRC_SUCCESS || rc == TWRC_XFERDONE) << rc;
     if (first) {
@@ -182,8 +181,7 @@ TEST_F(AcquireTest, EmptyFeederCancelsTheScan) {
   TW_IMAGEINFO info{};
   ASSERT_EQ(GetImageInfo(&info), TWRC_SUCCESS);
   std::vector<BYTE> buffer(static_cast<size_t>(g_progress.deviceBytesPerLine) * 8);
-  TW_IMAGEMEMXFER xfer{};
-  xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
+  TW_IMAGEMEMXFER xfer = MemoryTransfer(buffer);
   EXPECT_EQ(ReadScanData(&xfer), TWRC_CANCEL);
   EXPECT_EQ(CurrentJob()->status, 4);
   EXPECT_EQ(LastCall("50").Field("end"), "255");
@@ -196,8 +194,7 @@ TEST_F(AcquireTest, AbortOfTheStatusDialogCancelsAtTheNextStrip) {
   TW_IMAGEINFO info{};
   ASSERT_EQ(GetImageInfo(&info), TWRC_SUCCESS);
   std::vector<BYTE> buffer(static_cast<size_t>(g_progress.deviceBytesPerLine) * 8);
-  TW_IMAGEMEMXFER xfer{};
-  xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, static_cast<TW_UINT32>(buffer.size()), buffer.data()};
+  TW_IMAGEMEMXFER xfer = MemoryTransfer(buffer);
   ASSERT_EQ(ReadScanData(&xfer), TWRC_SUCCESS);
   HWND dialog = ScanStatusWindow();
   ASSERT_NE(dialog, nullptr);
