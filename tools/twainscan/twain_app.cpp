@@ -176,16 +176,20 @@ bool TwainApp::SetUp(const ScanRequest& request) {
 
 bool TwainApp::WaitForImage(DWORD timeoutMs) {
   DWORD start = ClockNow();
+  // Each notice is handed out once: one taken by the probe below counts as
+  // much as one taken with a message.
+  auto isNotice = [](TW_UINT16 m) { return m == MSG_XFERREADY || m == MSG_CLOSEDSREQ; };
+  auto endWith = [&](TW_UINT16 m) {
+    if (m == MSG_XFERREADY) return true;
+    closeRequested_ = true;
+    return error_ = "the source asked to be closed", false;
+  };
   for (;;) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TW_EVENT event = {&msg, MSG_NULL};
       TW_UINT16 rc = Call(&source_, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event);
-      if (event.TWMessage == MSG_XFERREADY) return true;
-      if (event.TWMessage == MSG_CLOSEDSREQ) {
-        closeRequested_ = true;
-        return error_ = "the source asked to be closed", false;
-      }
+      if (isNotice(event.TWMessage)) return endWith(event.TWMessage);
       if (rc != TWRC_DSEVENT) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
@@ -195,7 +199,7 @@ bool TwainApp::WaitForImage(DWORD timeoutMs) {
     MSG none = {};
     TW_EVENT probe = {&none, MSG_NULL};
     Call(&source_, DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &probe);
-    if (probe.TWMessage == MSG_XFERREADY) return true;
+    if (isNotice(probe.TWMessage)) return endWith(probe.TWMessage);
     if (ClockNow() - start >= timeoutMs) return error_ = "no image-ready notice within the time-out", false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs, QS_ALLINPUT);
   }

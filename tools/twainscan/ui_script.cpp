@@ -21,6 +21,7 @@ constexpr DWORD kStepDeadlineMs = 20000;   // a window or a control to show up (
 constexpr DWORD kScanDeadlineMs = 120000;  // a scan in progress keeps the window disabled
 constexpr DWORD kPollMs = 50;
 constexpr DWORD kSettleMs = 150;
+constexpr DWORD kSettleSliceMs = 500;  // one try of the round trip after an action
 
 const std::map<std::string, size_t> kWordsWanted = {
     {"wait-window", 1}, {"click", 1}, {"drag", 3}, {"key", 1}, {"choose", 2},
@@ -305,10 +306,17 @@ HWND ScriptRunner::Target(const std::string& name) {
 
 // After an injected action: a moment for the input to arrive, then a round
 // trip through the window's thread (which waits while that thread is busy).
+// The round trip is tried in short slices: when the action ended the session
+// (the close box, a last Scan) the session's thread stops pumping and waits
+// for this thread in Finish(), so one long send would hold both until its
+// time-out.
 bool ScriptRunner::Settle(HWND window) {
   Sleep(Patient(kSettleMs));
-  DWORD_PTR result = 0;
-  SendMessageTimeoutA(GetAncestor(window, GA_ROOT), WM_NULL, 0, 0, SMTO_NORMAL, Patient(kScanDeadlineMs), &result);
+  const HWND top = GetAncestor(window, GA_ROOT);
+  for (DWORD start = GetTickCount(); !stop_ && IsWindow(top) && GetTickCount() - start < Patient(kScanDeadlineMs);) {
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutA(top, WM_NULL, 0, 0, SMTO_NORMAL, kSettleSliceMs, &result)) break;
+  }
   return true;
 }
 
