@@ -58,8 +58,26 @@ LONG RowBytes(LONG pixels) {
       if (mode == 2096) return (pixels * 3 + 1) / 2;
       if (mode == 2082) return pixels * 4;
       return BytesPerSample() * pixels * 3;
-    default: return mode == 2095 ? pixels / 2 : BytesPerSample() * pixels;
+    default: return mode == 2095 ? (pixels + 1) / 2 : BytesPerSample() * pixels;
   }
+}
+
+bool PackedMode() { return g_progress.scanMode == 2095 || g_progress.scanMode == 2096; }
+
+// Lines of a strip of a packed image that is turned a quarter: its tiles
+// start on whole bytes (two pixels, three bytes or one, share them), so every
+// strip but the one at the image's right end has an even number of lines,
+// and the turned rows, a byte rounded up each, fit the buffer. 0 when no
+// such strip fits.
+LONG TurnedPackedLines(LONG lines, bool bottomUp, TW_UINT32 bufferBytes) {
+  const ScanProgress& p = g_progress;
+  for (; lines > 0; --lines) {
+    const LONG start = bottomUp ? p.linesRemaining - lines : p.linesPerPass - p.linesRemaining;
+    const LONG end = start + lines;
+    const bool aligned = start % 2 == 0 && (end % 2 == 0 || end == p.linesPerPass);
+    if (aligned && int64_t{RowBytes(lines)} * p.width <= int64_t{bufferBytes}) return lines;
+  }
+  return 0;
 }
 
 // The three-byte pixels read behind the first quarter become four-byte CMYK.
@@ -143,29 +161,15 @@ TW_UINT16 ReadStrip(BYTE* out, LONG lines, LONG outBytes) {
   const LONG deviceBytes = g_progress.deviceBytesPerPass;
   const LONG mode = g_progress.scanMode;
   const LONG pixels = g_progress.devicePixelsPerLine;
-  if (mode == 2087 || mode == 2096 || mode == 2095) {
+  if (mode == 2087) {
     const LONG perSub = std::max<LONG>(1, static_cast<LONG>(kSubStripBytes / deviceBytes));
     std::vector<BYTE> work(static_cast<size_t>(perSub) * deviceBytes);
-    std::vector<BYTE> packed(static_cast<size_t>(pixels + 1) / 2 * 3);
+    LONG* errors[3] = {g_errors[0].data(), g_errors[1].data(), g_errors[2].data()};
     for (LONG done = 0; done < lines;) {
       const LONG n = std::min(perSub, lines - done);
       if (TW_UINT16 rc = ReadDevice(work.data(), static_cast<DWORD>(n * deviceBytes))) return rc;
       if (g_scan.softwareTone) ApplyToneToLines(work.data(), deviceBytes, n, g_progress.pixelCode, ToneChannel(), FALSE);
-      BYTE* target = out + static_cast<size_t>(done) * outBytes;
-      if (mode == 2087) {
-        LONG* errors[3] = {g_errors[0].data(), g_errors[1].data(), g_errors[2].data()};
-        ConvertRgbToPalette332(target, pixels, n, work.data(), errors);
-      } else {
-        // Packed line by line: a device line may hold a byte beyond the
-        // pixels packed (an odd grey line), and an output row ends at its
-        // own bytes (the last half pixel of an odd 12-bit row is not kept).
-        for (LONG i = 0; i < n; ++i) {
-          const BYTE* from = work.data() + static_cast<size_t>(i) * deviceBytes;
-          if (mode == 2096) PackRgb444(packed.data(), pixels, 1, from);
-          else PackGray4(packed.data(), pixels, 1, from);
-          std::memcpy(target + static_cast<size_t>(i) * outBytes, packed.data(), outBytes);
-        }
-      }
+      ConvertRgbToPalette332(out + static_cast<size_t>(done) * outBytes, pixels, n, work.data(), errors);
       done += n;
     }
     return TWRC_SUCCESS;
@@ -197,6 +201,51 @@ TW_UINT16 ReadStrip(BYTE* out, LONG lines, LONG outBytes) {
     const StripDescription strip{pixels, lines, rgb ? 24 : 8, rgb ? 3 : 1, deviceBytes, 1, 100};
     int error = 0;
     if (!ApplySharpenAndHue(out, strip, StripSwitches{0, 1}, &error)) return TWRC_FAILURE;
+  }
+  return TWRC_SUCCESS;
+}
+
+// A strip of 12-bit colour or 16 greys: the device's lines (three bytes or
+// one a pixel) are toned, cut to the image width and turned while a pixel is
+// still whole bytes, then packed row by row into `out`.
+TW_UINT16 ReadPackedStrip(BYTE* out, LONG lines, LONG orientation) {
+  const ScanProgress& p = g_progress;
+  const LONG deviceBytes = p.deviceBytesPerPass;
+  const bool colour = p.scanMode == 2096;
+  const LONG lineBytes = p.width * (colour ? 3 : 1);
+  const LONG perSub = std::max<LONG>(1, static_cast<LONG>(kSubStripBytes / deviceBytes));
+  std::vector<BYTE> work, strip, packed;
+  try {
+    work.resize(static_cast<size_t>(perSub) * deviceBytes);
+    strip.resize(static_cast<size_t>(lines) * lineBytes);
+    packed.resize(static_cast<size_t>(std::max(lines, p.width) + 1) / 2 * 3);
+  } catch (...) {
+    return Fail(TWCC_LOWMEMORY);
+  }
+  for (LONG done = 0; done < lines;) {
+    const LONG n = std::min(perSub, lines - done);
+    if (TW_UINT16 rc = ReadDevice(work.data(), static_cast<DWORD>(n * deviceBytes))) return rc;
+    if (g_scan.softwareTone) ApplyToneToLines(work.data(), deviceBytes, n, p.pixelCode, ToneChannel(), FALSE);
+    // A device line may hold more than the image's pixels (an odd grey line
+    // has a byte beyond them).
+    for (LONG i = 0; i < n; ++i) {
+      std::memcpy(strip.data() + static_cast<size_t>(done + i) * lineBytes,
+                  work.data() + static_cast<size_t>(i) * deviceBytes, lineBytes);
+    }
+    done += n;
+  }
+  if (orientation != 0 && !TransformStrip(orientation, strip.data(), lineBytes, lines, p.pixelCode)) {
+    return Fail(TWCC_LOWMEMORY);
+  }
+  const bool exchanged = AxesExchanged();
+  const LONG rows = exchanged ? p.width : lines, rowPixels = exchanged ? lines : p.width;
+  const size_t rowBytes = static_cast<size_t>(RowBytes(rowPixels));
+  const size_t unpackedRow = static_cast<size_t>(rowPixels) * (colour ? 3 : 1);
+  for (LONG r = 0; r < rows; ++r) {
+    const BYTE* from = strip.data() + r * unpackedRow;
+    if (colour) PackRgb444(packed.data(), rowPixels, 1, from);
+    else PackGray4(packed.data(), rowPixels, 1, from);
+    std::memcpy(out + r * rowBytes, packed.data(), rowBytes);
   }
   return TWRC_SUCCESS;
 }
@@ -319,7 +368,7 @@ TW_UINT16 GetImageInfo(TW_IMAGEINFO* info) {
   if (pixelCode == 0 || pixelCode == 1) {
     p.outputBytesPerLine = (width + 7) / 8;
   } else if (mode == 2095) {
-    p.outputBytesPerLine = width / 2;
+    p.outputBytesPerLine = (width + 1) / 2;  // a last odd pixel kept
   } else if (mode == 2096) {
     p.outputBytesPerLine = (bytesPerSample * width * 3 + 1) / 2;  // a last odd pixel kept whole
   } else if (pixelCode == 2 || pixelCode == 5) {
@@ -371,6 +420,18 @@ TW_UINT16 ReadScanData(TW_IMAGEMEMXFER* xfer) {
     return Finish(TWRC_FAILURE, 0);
   }
   lines = std::min(lines, p.linesRemaining);
+  const int mode = g_scan.acquisitionMode;
+  const LONG orientation = mode == kAcquireUnionToFile || mode == kAcquireJobToFile ? 0 : GetAttrInt(ATTR_ORIENTATION);
+  // The transforms that put a strip's first line last (at its bottom, or
+  // at its right after a clockwise turn) deliver the image from its end.
+  const bool bottomUp = orientation == 1 || orientation == 2 || orientation == 5 || orientation == 6;
+  if (PackedMode() && AxesExchanged()) {
+    lines = TurnedPackedLines(lines, bottomUp, xfer->Memory.Length);
+    if (lines == 0) {
+      g_session.ConditionCode = TWCC_BADVALUE;
+      return Finish(TWRC_FAILURE, 0);
+    }
+  }
   // Orientation transforms need the strip's device lines and their turned
   // form in the buffer.
   BYTE* buffer = nullptr;
@@ -395,26 +456,24 @@ TW_UINT16 ReadScanData(TW_IMAGEMEMXFER* xfer) {
     return Finish(TWRC_CANCEL, 0);
   }
 
-  TW_UINT16 rc = ReadStrip(buffer, lines, outBytes);
+  TW_UINT16 rc = PackedMode() ? ReadPackedStrip(buffer, lines, orientation) : ReadStrip(buffer, lines, outBytes);
   if (rc != TWRC_SUCCESS) {
     unlock();
     return Finish(rc, g_scannerStatus.condition ? 1 : 0);
   }
   g_firstStrip = false;
-  // Lines longer than the image are cut to it.
-  if (p.devicePixelsPerLine != p.width && p.outputBytesPerLine < outBytes) {
-    for (LONG i = 1; i < lines; ++i) {
-      std::memmove(buffer + static_cast<size_t>(i) * p.outputBytesPerLine, buffer + static_cast<size_t>(i) * outBytes,
-                   p.outputBytesPerLine);
+  if (!PackedMode()) {
+    // Lines longer than the image are cut to it.
+    if (p.devicePixelsPerLine != p.width && p.outputBytesPerLine < outBytes) {
+      for (LONG i = 1; i < lines; ++i) {
+        std::memmove(buffer + static_cast<size_t>(i) * p.outputBytesPerLine, buffer + static_cast<size_t>(i) * outBytes,
+                     p.outputBytesPerLine);
+      }
+    }
+    if (orientation != 0) {
+      TransformStrip(orientation, buffer, p.outputBytesPerLine, lines, p.pixelCode == 5 ? 2 : p.pixelCode);
     }
   }
-  const LONG rowBytes = p.outputBytesPerLine;
-  const int mode = g_scan.acquisitionMode;
-  const LONG orientation = mode == kAcquireUnionToFile || mode == kAcquireJobToFile ? 0 : GetAttrInt(ATTR_ORIENTATION);
-  if (orientation != 0) TransformStrip(orientation, buffer, rowBytes, lines, p.pixelCode == 5 ? 2 : p.pixelCode);
-  // The transforms that put a strip's first line last (at its bottom, or
-  // at its right after a clockwise turn) deliver the image from its end.
-  const bool bottomUp = orientation == 1 || orientation == 2 || orientation == 5 || orientation == 6;
   const LONG delivered = p.linesPerPass - p.linesRemaining;
   const LONG offset = bottomUp ? p.linesRemaining - lines : delivered;
 

@@ -10,26 +10,45 @@ namespace {
 
 using namespace acquiretest;
 
-// Every strip through buffers of `lines` device lines, each placed by its
-// offsets (columns and rows, turned or not) into an image of the announced
-// size; `bytes` a pixel.
-TW_UINT16 ReadPlaced(LONG lines, int bytes, std::vector<BYTE>* image, TW_IMAGEINFO* info) {
+// `bits` bits at bit `at` of a packed row, the first in a byte's high bits.
+uint32_t PixelBits(const BYTE* row, size_t at, int bits) {
+  uint32_t value = 0;
+  for (size_t i = at; i < at + bits; ++i) value = value << 1 | ((row[i / 8] >> (7 - i % 8)) & 1);
+  return value;
+}
+
+// Every strip through buffers of `lines` device lines (guard bytes behind
+// them stay untouched), each placed by its offsets (columns and rows, turned
+// or not) into an image of the announced size, one value a pixel. Each tile
+// starts on a whole byte of the image's packed rows.
+TW_UINT16 ReadPlaced(LONG lines, std::vector<uint32_t>* image, TW_IMAGEINFO* info) {
   EXPECT_EQ(GetImageInfo(info), TWRC_SUCCESS);
-  const LONG width = info->ImageWidth;
-  std::vector<BYTE> buffer(static_cast<size_t>(g_progress.deviceBytesPerLine) * lines);
-  image->assign(static_cast<size_t>(width) * info->ImageLength * bytes, 0);
+  const LONG width = info->ImageWidth, bits = info->BitsPerPixel;
+  const TW_UINT32 length = static_cast<TW_UINT32>(g_progress.deviceBytesPerLine * lines);
+  std::vector<BYTE> buffer(length + 64, 0xA5);
+  image->assign(static_cast<size_t>(width) * info->ImageLength, 0);
   TW_UINT16 rc;
   do {
-    TW_IMAGEMEMXFER xfer = MemoryTransfer(buffer);
+    TW_IMAGEMEMXFER xfer{};
+    xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, length, buffer.data()};
     rc = ReadScanData(&xfer);
     if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) break;
-    EXPECT_LE(xfer.XOffset + xfer.Columns, static_cast<TW_UINT32>(width));
-    EXPECT_LE(xfer.YOffset + xfer.Rows, static_cast<TW_UINT32>(info->ImageLength));
-    for (TW_UINT32 r = 0; r < xfer.Rows && xfer.YOffset + r < static_cast<TW_UINT32>(info->ImageLength); ++r) {
-      std::memcpy(image->data() + ((xfer.YOffset + r) * width + xfer.XOffset) * bytes,
-                  buffer.data() + r * xfer.BytesPerRow, std::min<TW_UINT32>(xfer.Columns, width - xfer.XOffset) * bytes);
+    EXPECT_EQ(xfer.XOffset * bits % 8, 0u) << "tile at column " << xfer.XOffset;
+    EXPECT_GE(xfer.BytesPerRow, (xfer.Columns * bits + 7) / 8);
+    EXPECT_LE(xfer.BytesWritten, length);
+    if (xfer.XOffset + xfer.Columns > static_cast<TW_UINT32>(width) ||
+        xfer.YOffset + xfer.Rows > static_cast<TW_UINT32>(info->ImageLength)) {
+      ADD_FAILURE() << "tile outside the image at " << xfer.XOffset << "," << xfer.YOffset;
+      return TWRC_FAILURE;
+    }
+    for (TW_UINT32 r = 0; r < xfer.Rows; ++r) {
+      for (TW_UINT32 c = 0; c < xfer.Columns; ++c) {
+        (*image)[(xfer.YOffset + r) * width + xfer.XOffset + c] =
+            PixelBits(buffer.data() + r * xfer.BytesPerRow, size_t{c} * bits, bits);
+      }
     }
   } while (rc == TWRC_SUCCESS);
+  EXPECT_EQ(std::count(buffer.begin() + length, buffer.end(), 0xA5), 64) << "written past the buffer";
   return rc;
 }
 
@@ -170,44 +189,53 @@ std::pair<LONG, LONG> UprightSource(LONG code, LONG x, LONG y, LONG w, LONG h) {
 }
 
 // Each orientation turns the whole image, not each strip on its own: the
-// "L" read in strips of 37 lines and placed by their offsets is the upright
-// image turned, pixel for pixel.
+// "L" (odd sizes, so turned rows of 12-bit colour and 16 greys end in half a
+// byte pair or half a byte) read in strips of 37 device lines and placed by
+// their offsets is the upright image turned, pixel for pixel. Packed pixels
+// are turned whole, not as the bytes that hold them.
 TEST_F(AcquireTest, EveryOrientationTurnsTheWholeImage) {
-  const RECT frame{300, 4000, 3299, 6899};  // the "L", 250 x 242 at 100 dpi
-  SetJob(2081, frame);
-  std::vector<BYTE> upright;
-  TW_IMAGEINFO info{};
-  ASSERT_EQ(ReadPlaced(37, 3, &upright, &info), TWRC_XFERDONE);
-  const LONG w = info.ImageWidth, h = info.ImageLength;
-  ASSERT_NE(w, h);
-  for (LONG code = 1; code <= 7; ++code) {
-    SCOPED_TRACE(code);
-    // The turn and flips of the scanner window that give this code.
-    bool found = false;
-    for (int step = 0; step < 4 && !found; ++step) {
-      for (int flips = 0; flips < 4 && !found; ++flips) {
-        g_store.rotationStep = step;
-        g_store.flipHorizontal = flips & 2;
-        g_store.flipVertical = flips & 1;
-        found = GetAttrInt(ATTR_ORIENTATION) == code;
-      }
-    }
-    ASSERT_TRUE(found);
-    std::vector<BYTE> turned;
-    ASSERT_EQ(ReadPlaced(37, 3, &turned, &info), TWRC_XFERDONE);
-    const bool exchanged = code == 1 || code == 3 || code == 6 || code == 7;
-    ASSERT_EQ(info.ImageWidth, exchanged ? h : w);
-    ASSERT_EQ(info.ImageLength, exchanged ? w : h);
-    int wrong = 0;
-    for (LONG y = 0; y < info.ImageLength; ++y) {
-      for (LONG x = 0; x < info.ImageWidth; ++x) {
-        const auto [sx, sy] = UprightSource(code, x, y, w, h);
-        if (std::memcmp(&turned[(y * info.ImageWidth + x) * 3], &upright[(sy * w + sx) * 3], 3) != 0 && wrong++ == 0) {
-          ADD_FAILURE() << "first wrong pixel " << x << "," << y << " (upright " << sx << "," << sy << ")";
+  const RECT frame{300, 4000, 3311, 6923};  // the "L", 251 x 243 at 100 dpi
+  for (LONG mode : {2081L, 2096L, 2095L}) {
+    SCOPED_TRACE(mode);
+    SetJob(mode, frame);
+    g_store.rotationStep = 0;
+    g_store.flipHorizontal = g_store.flipVertical = FALSE;
+    std::vector<uint32_t> upright;
+    TW_IMAGEINFO info{};
+    ASSERT_EQ(ReadPlaced(37, &upright, &info), TWRC_XFERDONE);
+    const LONG w = info.ImageWidth, h = info.ImageLength;
+    ASSERT_NE(*std::min_element(upright.begin(), upright.end()), *std::max_element(upright.begin(), upright.end()));
+    ASSERT_EQ(h % 2, 1);
+    ASSERT_EQ(w % 2, mode == 2095 ? 0 : 1);  // 16 greys: the device's odd line gives an even width
+    for (LONG code = 1; code <= 7; ++code) {
+      SCOPED_TRACE(code);
+      // The turn and flips of the scanner window that give this code.
+      bool found = false;
+      for (int step = 0; step < 4 && !found; ++step) {
+        for (int flips = 0; flips < 4 && !found; ++flips) {
+          g_store.rotationStep = step;
+          g_store.flipHorizontal = flips & 2;
+          g_store.flipVertical = flips & 1;
+          found = GetAttrInt(ATTR_ORIENTATION) == code;
         }
       }
+      ASSERT_TRUE(found);
+      std::vector<uint32_t> turned;
+      ASSERT_EQ(ReadPlaced(37, &turned, &info), TWRC_XFERDONE);
+      const bool exchanged = code == 1 || code == 3 || code == 6 || code == 7;
+      ASSERT_EQ(info.ImageWidth, exchanged ? h : w);
+      ASSERT_EQ(info.ImageLength, exchanged ? w : h);
+      int wrong = 0;
+      for (LONG y = 0; y < info.ImageLength; ++y) {
+        for (LONG x = 0; x < info.ImageWidth; ++x) {
+          const auto [sx, sy] = UprightSource(code, x, y, w, h);
+          if (turned[y * info.ImageWidth + x] != upright[sy * w + sx] && wrong++ == 0) {
+            ADD_FAILURE() << "first wrong pixel " << x << "," << y << " (upright " << sx << "," << sy << ")";
+          }
+        }
+      }
+      EXPECT_EQ(wrong, 0);
     }
-    EXPECT_EQ(wrong, 0);
   }
   g_store.rotationStep = 0;
   g_store.flipHorizontal = g_store.flipVertical = FALSE;
