@@ -369,7 +369,7 @@ bool ScriptRunner::Step(const ScriptStep& step) {
     return Settle(top);
   }
   if (verb == "capture") {
-    HWND top = Target("window");
+    HWND top = Target(w.size() > 1 ? w[1] : "window");
     if (!top) return false;
     std::string name = w[0];
     if (name.find('.') == std::string::npos) name += ".bmp";

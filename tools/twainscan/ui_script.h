@@ -9,7 +9,8 @@
 //   drag <target> <from> <to>       a left-button drag
 //   key <keys>                      e.g. Alt+P, Ctrl+S, Enter, Esc, Tab, F1
 //   choose <target> <command>       clicks a choice list and picks the item
-//   capture <name>                  the current window into <name>.bmp
+//   capture <name> [target]         the current window (or the target) into
+//                                   <name>.bmp
 //   expect-text <target> <text>     waits until the target shows the text
 //   dialog <title> click <id>       clicks a button of a dialog, waits until
 //                                   the dialog is gone
