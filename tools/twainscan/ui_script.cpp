@@ -18,7 +18,7 @@
 namespace {
 
 constexpr DWORD kStepDeadlineMs = 20000;   // a window or a control to show up (stretched)
-constexpr DWORD kScanDeadlineMs = 120000;  // a scan in progress keeps the window disabled
+constexpr DWORD kScanDeadlineMs = 60000;   // a scan in progress keeps the window disabled (stretched)
 constexpr DWORD kPollMs = 50;
 constexpr DWORD kSettleMs = 150;
 constexpr DWORD kSettleSliceMs = 500;  // one try of the round trip after an action
@@ -68,20 +68,63 @@ bool Usable(HWND window) {
          IsWindowEnabled(GetAncestor(window, GA_ROOT));
 }
 
+// A box or dialog of this process that holds `window` disabled: a shown
+// message box, or a shown dialog the window owns. The scan status dialog
+// has no owner.
+struct HolderSearch {
+  HWND window = nullptr;
+  HWND found = nullptr;
+};
+
+BOOL CALLBACK VisitHolder(HWND top, LPARAM param) {
+  auto* s = reinterpret_cast<HolderSearch*>(param);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(top, &pid);
+  if (pid != GetCurrentProcessId() || top == s->window || !IsWindowVisible(top) || ClassOf(top) != "#32770") return TRUE;
+  if (GetDlgItem(top, 0xFFFF) == nullptr && GetWindow(top, GW_OWNER) != s->window) return TRUE;
+  s->found = top;
+  return FALSE;
+}
+
+HWND Holder(HWND window) {
+  HolderSearch search;
+  search.window = GetAncestor(window, GA_ROOT);
+  EnumWindows(VisitHolder, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// Whether `window` is kept disabled by a scan in progress, not by a box or
+// a dialog of its own (which nobody may close: those get the short deadline).
+bool Scanning(HWND window) { return IsWindow(window) && !IsWindowEnabled(window) && Holder(window) == nullptr; }
+
+// "#32770 \"caption\": texts" of the box or dialog holding `window`, for a failure.
+std::string HolderText(HWND window) {
+  HWND holder = Holder(window);
+  if (!holder) return "";
+  std::string text = " (held by the dialog \"" + Text(holder) + "\"";
+  if (HWND message = GetDlgItem(holder, 0xFFFF)) text += ": " + Text(message);
+  return text + ")";
+}
+
 // A top-level window of this process with the class (and caption), shown and enabled.
 struct TopSearch {
   std::string className, caption;
   bool anyCaption = true;
   HWND found = nullptr;
+  HWND disabled = nullptr;  // the window, shown but disabled
 };
 
 BOOL CALLBACK VisitTop(HWND window, LPARAM param) {
   auto* s = reinterpret_cast<TopSearch*>(param);
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
-  if (pid != GetCurrentProcessId() || !IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
+  if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
   if (lstrcmpiA(ClassOf(window).c_str(), s->className.c_str()) != 0) return TRUE;
   if (!s->anyCaption && Text(window) != s->caption) return TRUE;
+  if (!IsWindowEnabled(window)) {
+    s->disabled = window;
+    return TRUE;
+  }
   s->found = window;
   return FALSE;
 }
@@ -213,9 +256,22 @@ ScriptRunner::~ScriptRunner() {
 
 void ScriptRunner::Start() { thread_ = std::thread([this] { Run(); }); }
 
+// The script's thread asks the session's thread for window texts and waits
+// for it to answer input, so the session's thread (the caller) keeps
+// answering until the script has seen the stop: joined without that, both
+// would wait for each other.
 void ScriptRunner::Finish() {
   stop_ = true;
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  for (DWORD start = GetTickCount(); !over_ && GetTickCount() - start < Patient(kScanDeadlineMs);) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs, QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  thread_.join();
 }
 
 std::string ScriptRunner::failure() const {
@@ -249,14 +305,17 @@ void ScriptRunner::Run() {
   // goes on is closed rather than left waiting for a person.
   for (DWORD start = GetTickCount(), begun = start; ok && !stop_; Sleep(kPollMs)) {
     // A scan in progress (the window disabled) gets the longer deadline.
-    if (IsWindow(first_) && !IsWindowEnabled(first_) && GetTickCount() - begun < Patient(kScanDeadlineMs)) {
+    if (Scanning(first_) && GetTickCount() - begun < Patient(kScanDeadlineMs)) {
       start = GetTickCount();
     }
-    if (GetTickCount() - start >= Patient(kStepDeadlineMs)) ok = Fail("the session goes on after the last step");
+    if (GetTickCount() - start >= Patient(kStepDeadlineMs)) {
+      ok = Fail("the session goes on after the last step" + HolderText(first_));
+    }
   }
   ok_ = ok;
   done_ = true;
   if (!ok) CloseEverything();
+  over_ = true;
 }
 
 bool ScriptRunner::Fail(const std::string& what) {
@@ -288,7 +347,7 @@ HWND ScriptRunner::Target(const std::string& name) {
   HWND found = nullptr;
   const DWORD deadline = Patient(kStepDeadlineMs);
   for (DWORD start = GetTickCount(), begun = start; !stop_; Sleep(kPollMs)) {
-    if (!IsWindowEnabled(current_) && GetTickCount() - begun < Patient(kScanDeadlineMs)) start = GetTickCount();
+    if (Scanning(current_) && GetTickCount() - begun < Patient(kScanDeadlineMs)) start = GetTickCount();
     if (name == "window") {
       found = current_;
     } else {
@@ -300,7 +359,7 @@ HWND ScriptRunner::Target(const std::string& name) {
     if (found && Usable(found)) return found;
     if (GetTickCount() - start >= deadline) break;
   }
-  Fail(found ? "the target stays hidden or disabled" : "no such control in the current window");
+  Fail((found ? "the target stays hidden or disabled" : "no such control in the current window") + HolderText(current_));
   return nullptr;
 }
 
@@ -334,16 +393,21 @@ bool ScriptRunner::Step(const ScriptStep& step) {
       search.anyCaption = false;
       search.caption = w[1];
     }
-    for (DWORD start = GetTickCount(); !stop_ && GetTickCount() - start < Patient(kScanDeadlineMs); Sleep(kPollMs)) {
-      search.found = nullptr;
+    // Not there yet: the step's deadline; there but kept disabled by a scan:
+    // the scan's.
+    for (DWORD start = GetTickCount(), begun = start; !stop_; Sleep(kPollMs)) {
+      search.found = search.disabled = nullptr;
       EnumWindows(VisitTop, reinterpret_cast<LPARAM>(&search));
       if (search.found) {
         current_ = search.found;
         if (!first_) first_ = current_;
         return Settle(current_);
       }
+      if (Scanning(search.disabled) && GetTickCount() - begun < Patient(kScanDeadlineMs)) start = GetTickCount();
+      if (GetTickCount() - start >= Patient(kStepDeadlineMs)) break;
     }
-    return Fail("no such window among " + wkit::ProcessWindows(GetCurrentProcessId()));
+    return Fail("no such window among " + wkit::ProcessWindows(GetCurrentProcessId()) +
+                (search.disabled ? HolderText(search.disabled) : ""));
   }
   if (verb == "key") {
     std::vector<WORD> keys;

@@ -76,6 +76,7 @@ class ScriptRunner {
   HWND first_ = nullptr;  // the first window waited for: the source's, closed when a step fails
   std::atomic<bool> stop_{false};
   std::atomic<bool> done_{false};
+  std::atomic<bool> over_{false};  // the thread has nothing more to do
   std::atomic<bool> ok_{false};
   std::string failure_;
   mutable CRITICAL_SECTION lock_;
