@@ -11,6 +11,7 @@
 #include "common/clock.h"
 #include "device/core/framed_reply.h"
 #include "device/core/hex_text.h"
+#include "device/core/pending_appends.h"
 #include "device/core/utility_state.h"
 
 namespace simdevice {
@@ -77,15 +78,6 @@ bool OpenerEnded(DWORD processId) {
   const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
   CloseHandle(process);
   return ended;
-}
-
-void AppendToFile(const std::string& path, const void* data, size_t size) {
-  HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  if (size) WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr);
-  CloseHandle(file);
 }
 
 }  // namespace
@@ -412,17 +404,13 @@ struct Device::State {
     const uint8_t* payload = data + 8;
     DWORD length = count - 8;  // from the write, not from the header
     if (HandlePackets(payload, length)) return 0;
-    if (condition == uint8_t(Condition::PaperOut) || condition == uint8_t(Condition::PaperJam) ||
-        condition == uint8_t(Condition::CoverOpen)) {
-      return kErrorTimeout;
-    }
+    if (DataBlocked()) return kErrorTimeout;
     jobOpen = true;
     jobData.insert(jobData.end(), payload, payload + length);
     return 0;
   }
 
-  // True when the block holds whole packets only; they are answered.
-  bool HandlePackets(const uint8_t* data, DWORD count) {
+  static bool WholePackets(const uint8_t* data, DWORD count) {
     if (count < 6) return false;
     for (DWORD pos = 0; pos < count;) {
       if (count - pos < 6 || data[pos] != 0xA5) return false;
@@ -430,6 +418,33 @@ struct Device::State {
       if (length < 3 || length + 3 > count - pos) return false;
       pos += length + 3;
     }
+    return true;
+  }
+
+  bool DataBlocked() const {
+    return condition == uint8_t(Condition::PaperOut) || condition == uint8_t(Condition::PaperJam) ||
+           condition == uint8_t(Condition::CoverOpen);
+  }
+
+  // Whether a write is a print data block of the job already being received
+  // that no fault counts: taking it changes nothing but the job's data and
+  // the log (WriteChannel's and DataWrite's road for it, without the state).
+  bool PlainDataBlock(int channel, const uint8_t* data, DWORD count) const {
+    if (channel < 0 || std::strcmp(kChannelNames[channel], "PRINTDATA") != 0) return false;
+    if (!jobOpen || DataBlocked() || !data || count < 8) return false;
+    if (data[0] != 0x1B || data[1] != 0x70 || data[2] != 0x77 || WholePackets(data + 8, count - 8)) return false;
+    for (const Fault& f : faults) {
+      if (f.channel == kChannelNames[channel] &&
+          (f.kind == FaultKind::WriteTimeout || f.kind == FaultKind::StaleHandle || f.kind == FaultKind::Unplug)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // True when the block holds whole packets only; they are answered.
+  bool HandlePackets(const uint8_t* data, DWORD count) {
+    if (!WholePackets(data, count)) return false;
     for (DWORD pos = 0; pos < count;) {
       DWORD length = data[pos + 1] << 8 | data[pos + 2];
       Packet(data + pos, length + 3);
@@ -513,14 +528,33 @@ class Device::Lock {
   HANDLE mutex_;
 };
 
+namespace {
+
+struct Paths {
+  std::string state, log, current;
+  explicit Paths(const std::string& folder)
+      : state(folder + "\\state.txt"), log(folder + "\\bytes.log"), current(folder + "\\current-job.bin") {}
+};
+
+}  // namespace
+
 // The block every process of a device shares (named after the folder, like
-// the mutex): a counter moved, under the mutex, each time state.txt is written.
+// the mutex): a counter moved, under the mutex, each time state.txt is
+// written, and the appends to the byte log and the current job that are not
+// in the files yet (pending_appends.h). Only a stream of print data blocks
+// leaves bytes there: every other operation writes them out before it lets
+// the mutex go, and reading, clearing or replacing a file writes or drops
+// them first.
 struct Device::Shared {
   volatile LONG stateChanges;
+  PendingAppends log;
+  PendingAppends job;
 };
 
 // The state one Device object saw last, and what state.txt was then.
 struct Device::Cache {
+  explicit Cache(const std::string& folder) : paths(folder) {}
+  Paths paths;
   std::unique_ptr<State> state;
   std::string text;
   WIN32_FILE_ATTRIBUTE_DATA file{};
@@ -534,38 +568,55 @@ bool SameFile(const WIN32_FILE_ATTRIBUTE_DATA& a, const WIN32_FILE_ATTRIBUTE_DAT
          CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) == 0;
 }
 
-struct Paths {
-  std::string state, log, current;
-  explicit Paths(const std::string& folder)
-      : state(folder + "\\state.txt"), log(folder + "\\bytes.log"), current(folder + "\\current-job.bin") {}
-};
-
 std::string JobPath(const std::string& folder, int number) {
   char name[32];
   std::snprintf(name, sizeof name, "\\job-%04d.bin", number);
   return folder + name;
 }
 
-void AppendLog(const std::string& path, const std::vector<LogEntry>& entries) {
-  std::string data;
-  for (const LogEntry& e : entries) {
-    data += static_cast<char>(e.kind);
-    data += static_cast<char>(e.channel.size());
-    data += e.channel;
-    uint32_t header[2] = {e.result, static_cast<uint32_t>(e.bytes.size())};
-    data.append(reinterpret_cast<const char*>(header), sizeof header);
-    data.append(reinterpret_cast<const char*>(e.bytes.data()), e.bytes.size());
-  }
-  if (!data.empty()) AppendToFile(path, data.data(), data.size());
+// One record of the byte log: kind, name length, name, result, byte count, bytes.
+void AddLogRecord(std::string& out, LogKind kind, const std::string& channel, DWORD result, const uint8_t* bytes,
+                  size_t size) {
+  out += static_cast<char>(kind);
+  out += static_cast<char>(channel.size());
+  out += channel;
+  uint32_t header[2] = {result, static_cast<uint32_t>(size)};
+  out.append(reinterpret_cast<const char*>(header), sizeof header);
+  out.append(reinterpret_cast<const char*>(bytes), size);
 }
 
 }  // namespace
 
+void Device::FlushAppends() {
+  if (!shared_) return;
+  FlushPending(&shared_->log, cache_->paths.log);
+  FlushPending(&shared_->job, cache_->paths.current);
+}
+
+bool Device::TakePlainDataBlock(DWORD handle, DWORD count, const void* data) {
+  if (!shared_) return false;
+  Lock lock(mutex_);
+  Cache& cache = *cache_;
+  // The state seen last is the device's when no Device of any process wrote
+  // state.txt since; a change made to the file by hand is seen by the next
+  // operation that is not a data block.
+  if (!cache.state || cache.stateChanges != shared_->stateChanges) return false;
+  const State& state = *cache.state;
+  const uint8_t* bytes = static_cast<const uint8_t*>(data);
+  int index = state.FindHandle(handle);
+  if (!state.PlainDataBlock(index, bytes, count)) return false;
+  AppendPending(&shared_->job, cache.paths.current, bytes + 8, count - 8);
+  std::string record;
+  AddLogRecord(record, LogKind::HostWrite, kChannelNames[index], 0, bytes, count);
+  AppendPending(&shared_->log, cache.paths.log, record.data(), record.size());
+  return true;
+}
+
 template <class F>
 auto Device::WithState(F&& f) {
   Lock lock(mutex_);
-  Paths paths(folder_);
   Cache& cache = *cache_;
+  const Paths& paths = cache.paths;
   WIN32_FILE_ATTRIBUTE_DATA now{};
   bool exists = GetFileAttributesExA(paths.state.c_str(), GetFileExInfoStandard, &now) != 0;
   // The state seen last is still the device's when no Device of any process
@@ -586,6 +637,7 @@ auto Device::WithState(F&& f) {
   State& state = *cache.state;
   state.ClearEffects();
   auto result = f(state);
+  FlushAppends();  // the data blocks' bytes come first; this operation's go straight to the files
   if (!state.jobData.empty()) AppendToFile(paths.current, state.jobData.data(), state.jobData.size());
   if (state.finishJob) {
     int number = static_cast<int>(state.jobs.size()) + 1;
@@ -604,7 +656,13 @@ auto Device::WithState(F&& f) {
       g_jobHook(job, adder);
     }
   }
-  AppendLog(paths.log, state.log);
+  if (!state.log.empty()) {
+    std::string records;
+    for (const LogEntry& e : state.log) {
+      AddLogRecord(records, e.kind, e.channel, e.result, e.bytes.data(), e.bytes.size());
+    }
+    AppendToFile(paths.log, records.data(), records.size());
+  }
   std::string after = state.Serialise();
   if (after != cache.text) {
     if (WriteWholeFile(paths.state, after) && shared_) {
@@ -646,10 +704,15 @@ Device::Device(std::string folder) : folder_(std::move(folder)) {
   if (sharedMapping_) {
     shared_ = static_cast<Shared*>(MapViewOfFile(sharedMapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Shared)));
   }
-  cache_ = std::make_unique<Cache>();
+  cache_ = std::make_unique<Cache>(folder_);
 }
 
 Device::~Device() {
+  // A process that ends while a job is being received leaves nothing behind in memory.
+  if (shared_) {
+    Lock lock(mutex_);
+    FlushAppends();
+  }
   cache_.reset();
   if (shared_) UnmapViewOfFile(shared_);
   if (sharedMapping_) CloseHandle(sharedMapping_);
@@ -718,6 +781,7 @@ DWORD Device::CloseChannel(DWORD handle) {
 }
 
 DWORD Device::WriteChannel(DWORD handle, DWORD count, const void* data) {
+  if (TakePlainDataBlock(handle, count, data)) return 0;
   return WithState([&](State& s) -> DWORD {
     const uint8_t* bytes = static_cast<const uint8_t*>(data);
     int index = s.FindHandle(handle);
@@ -845,7 +909,11 @@ void Device::Reset() {
     return 0;
   });
   Lock lock(mutex_);
-  Paths paths(folder_);
+  const Paths& paths = cache_->paths;
+  if (shared_) {
+    DiscardPending(&shared_->log);
+    DiscardPending(&shared_->job);
+  }
   DeleteFileA(paths.log.c_str());
   DeleteFileA(paths.current.c_str());
   for (int number = 1;; ++number) {
@@ -975,7 +1043,8 @@ std::vector<LogEntry> Device::ReadLog() {
   std::string data;
   {
     Lock lock(mutex_);
-    data = ReadWholeFile(Paths(folder_).log);
+    FlushAppends();
+    data = ReadWholeFile(cache_->paths.log);
   }
   std::vector<LogEntry> entries;
   size_t pos = 0;
@@ -1001,7 +1070,8 @@ std::vector<LogEntry> Device::ReadLog() {
 
 void Device::ClearLog() {
   Lock lock(mutex_);
-  DeleteFileA(Paths(folder_).log.c_str());
+  if (shared_) DiscardPending(&shared_->log);
+  DeleteFileA(cache_->paths.log.c_str());
 }
 
 Bytes Device::HostBytes(const std::string& channel) {
@@ -1028,7 +1098,8 @@ std::vector<ReceivedJob> Device::Jobs() {
 
 Bytes Device::CurrentJobBytes() {
   Lock lock(mutex_);
-  std::string bytes = ReadWholeFile(Paths(folder_).current);
+  FlushAppends();
+  std::string bytes = ReadWholeFile(cache_->paths.current);
   return Bytes(bytes.begin(), bytes.end());
 }
 

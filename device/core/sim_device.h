@@ -10,8 +10,11 @@
 // only when a Device of any process wrote it since (a change counter in a
 // small shared block named after the folder says so), when the file's size
 // or time changed, or when it is gone (an emptied folder: the factory
-// state). The byte log and the job files are opened, appended and closed on
-// every operation, so a cleared log or a deleted job is gone for everyone.
+// state). The byte log and the job files are opened, appended and closed by
+// every operation, so a cleared log or a deleted job is gone for everyone;
+// only a stream of print data blocks gathers its appends in the shared block
+// (every process of the device sees them there), written out by the next
+// other operation, a read of the log or the job, or when the Device ends.
 //
 // Folder contents: state.txt (channels, registers, conditions, faults,
 // pending replies), bytes.log (every byte each side sent, binary records),
@@ -198,6 +201,11 @@ class Device {
   template <class F>
   auto WithState(F&& f);
   DWORD WaitForReply(DWORD handle, DWORD count, void* buffer);
+  // A print data block of the job being received, taken without reading or
+  // writing the state; false when the write needs the whole operation.
+  bool TakePlainDataBlock(DWORD handle, DWORD count, const void* data);
+  // Writes the appends gathered in the shared block (under the mutex).
+  void FlushAppends();
 
   struct Shared;
   struct Cache;

@@ -360,6 +360,49 @@ TEST_F(DeviceTest, TwoProcessesSeeOneDevice) {
   EXPECT_EQ(log.back().bytes[2], 0x45);
 }
 
+// A stream of data blocks is gathered in memory that every process of the
+// device shares: another process sees the bytes at once, a process killed in
+// the middle of a job loses none, and clearing or resetting drops them.
+TEST_F(DeviceTest, DataBlocksNotYetInTheFilesAreSeenByEveryProcess) {
+  DWORD data = Open("PRINTDATA");
+  ASSERT_EQ(Write(data, {0x1B, 0x50, 0x42, 0, 0, 0, 0, 0}), 0u);
+  for (const Bytes& block : {Bytes{1, 2, 3}, Bytes{4, 5}, Bytes{6}}) ASSERT_EQ(Write(data, Block(block)), 0u);
+  DWORD exitCode = 0;
+  const std::string probe = "\"" + ProgramFolder() + "device_probe.exe\" \"" + TestFolder() + "\"";
+  ASSERT_TRUE(RunProgram(probe + " current", 60000, &exitCode));
+  EXPECT_EQ(exitCode, 6u + 1000u * (8 + 11 + 10 + 9));
+
+  // Cleared log, reset device: the gathered bytes are gone too.
+  ASSERT_EQ(Write(data, Block({7})), 0u);
+  device_.ClearLog();
+  ASSERT_EQ(Write(data, Block({8})), 0u);
+  std::vector<LogEntry> log = device_.ReadLog();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0].bytes, Block({8}));
+  ASSERT_EQ(Write(data, Block({9})), 0u);
+  Device other(TestFolder());
+  other.Reset();
+  EXPECT_TRUE(device_.CurrentJobBytes().empty());
+  EXPECT_TRUE(device_.ReadLog().empty());
+  EXPECT_EQ(device_.JobCount(), 0);
+
+  // A process killed in the middle of its job: its blocks are all here, and
+  // the job goes on when the transfer is begun again.
+  ASSERT_TRUE(RunProgram(probe + " killed", 60000, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+  EXPECT_EQ(device_.CurrentJobBytes(), (Bytes{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(device_.HostBytes("PRINTDATA").size(), 8u + 11 + 10 + 9);
+  data = Open("PRINTDATA");
+  ASSERT_EQ(Write(data, {0x1B, 0x50, 0x42, 0, 0, 0, 0, 0}), 0u);
+  ASSERT_EQ(Write(data, Block({7})), 0u);
+  ASSERT_EQ(Write(data, Block({8})), 0u);
+  ASSERT_EQ(Write(data, {0x1B, 0x50, 0x45, 0, 0, 0, 0, 0}), 0u);
+  std::vector<ReceivedJob> jobs = other.Jobs();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].bytes, (Bytes{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_TRUE(device_.CurrentJobBytes().empty());
+}
+
 // A process that ends with a channel open leaves it free, as the system
 // closes an ended process's handles; one still open here stays busy.
 TEST_F(DeviceTest, AChannelOfAnEndedProcessIsFreeAgain) {
