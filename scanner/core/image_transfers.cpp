@@ -26,6 +26,20 @@ constexpr int kMsgErrorOpenFile = 21291;
 constexpr int kMsgErrorWriteFile = 21292;
 constexpr DWORD kStripLimit = 60000;
 
+// Bytes of one device line of a pass: the least buffer the reader takes.
+DWORD DeviceLineBytes() {
+  return static_cast<DWORD>(std::max<LONG>(1, g_progress.deviceBytesPerLine / std::max(1, g_progress.passes)));
+}
+
+// The largest whole number of `lineBytes` rows within the strip limit, at
+// least one, and never less than a device line (the rows of a turned image
+// are shorter than the device lines they come from).
+DWORD StripBytes(int64_t lineBytes) {
+  lineBytes = std::max<int64_t>(1, lineBytes);
+  const int64_t rows = std::max<int64_t>(1, kStripLimit / lineBytes) * lineBytes;
+  return static_cast<DWORD>(std::max<int64_t>(rows, DeviceLineBytes()));
+}
+
 // The colour table of an image of `bits` bits: palette images carry the
 // 3-3-2 table their indexes are made for, grey the ramp, line art black
 // and white.
@@ -100,8 +114,7 @@ int Prescan() {
   FreePreviewDib(&old);
   SetAttribute(ATTR_PREVIEW_DIB, &dib);
 
-  const LONG lineBytes = std::max<LONG>(1, g_progress.deviceBytesPerLine / g_progress.passes);
-  const DWORD stripBytes = static_cast<DWORD>(std::max<LONG>(1, static_cast<LONG>(kStripLimit / lineBytes)) * lineBytes);
+  const DWORD stripBytes = StripBytes(DeviceLineBytes());
   BYTE* strip = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, stripBytes));
   TW_UINT16 rc = TWRC_FAILURE;
   LONG scanned = 0;
@@ -200,7 +213,9 @@ TW_UINT16 NativeTransfer(HGLOBAL* dib) {
   std::memcpy(p + 40, table, 4 * colours);
   BYTE* bitsStart = p + 40 + 4 * colours;
 
-  BYTE* buffer = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, kPreferredMemXferSize));
+  // The preferred size, or one device line where a line is longer.
+  const DWORD bufferBytes = std::max(kPreferredMemXferSize, DeviceLineBytes());
+  BYTE* buffer = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, bufferBytes));
   if (buffer == nullptr) {
     GlobalUnlock(block);
     GlobalFree(block);
@@ -212,7 +227,7 @@ TW_UINT16 NativeTransfer(HGLOBAL* dib) {
   int plane = 2;
   LONG planeRows = 0;
   do {
-    xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, kPreferredMemXferSize, buffer};
+    xfer.Memory = TW_MEMORY{TWMF_APPOWNS | TWMF_POINTER, bufferBytes, buffer};
     rc = ReadScanData(&xfer);
     if (rc != TWRC_SUCCESS && rc != TWRC_XFERDONE) break;
     if (info.Planar) {
@@ -324,7 +339,7 @@ int SaveJobImage(const char* path) {
   if (!ok) UI_MessageBox(nullptr, kMsgErrorOpenFile, kMsgError, MB_OK | MB_ICONSTOP);
 
   const int64_t lineBytes = std::max<int64_t>(1, (int64_t{info.ImageWidth} * info.BitsPerPixel + 7) / 8);
-  const DWORD strip = static_cast<DWORD>(std::max<int64_t>(1, kStripLimit / lineBytes) * lineBytes);
+  const DWORD strip = StripBytes(lineBytes);
   BYTE* buffer = ok ? static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, strip + 4 * lineBytes)) : nullptr;
   TW_UINT16 rc = TWRC_FAILURE;
   if (ok && buffer) {

@@ -96,6 +96,17 @@ class AcquireTest : public ::testing::Test {
     job->settings.UScaleId = kScale100;
     job->frame = frame;
   }
+  // A colour job of 100 dpi asking for `width` x `height` pixels, each on its own.
+  static ScanJob* SetPixelSizeJob(RECT frame, float width, float height) {
+    SetJob(2081, frame);
+    ScanJob* job = CurrentJob();
+    job->settings.UScaleId = kScaleCustom;
+    job->settings.UWidthUnitId = job->settings.UHeightUnitId = 3;
+    job->settings.ULock = 0;
+    job->settings.UXScale = width;
+    job->settings.UYScale = height;
+    return job;
+  }
   simdevice::ScanLogEntry LastCall(const std::string& call) {
     simdevice::ScanLogEntry last;
     for (const auto& e : scanner_.ReadScanLog()) {

@@ -367,7 +367,7 @@ TEST_F(AcquireTest, JobLoopSavesOrAnnouncesEachJob) {
   SetSourceManagerEntry(CountNotices);
   RunScanJobs(TRUE);
   EXPECT_NE(GetFileAttributesA(windows_.File("SCAN0.TIF").c_str()), INVALID_FILE_ATTRIBUTES) << boxes_.size();
-  EXPECT_STRNE(job->fileName, "SCAN0.TIF");
+  EXPECT_STREQ(job->fileName, "SCAN1.TIF");
   EXPECT_EQ(GetFileAttributesA(windows_.File(job->fileName).c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(job->status, 2);
   EXPECT_EQ(g_readyNotices, 0);
@@ -386,13 +386,7 @@ TEST_F(AcquireTest, JobLoopSavesOrAnnouncesEachJob) {
 // ones until the device gives at least that many pixels and lines, and not a
 // dpi more; the job keeps its scale.
 TEST_F(AcquireTest, CustomPixelSizeIsSearchedOnTheDevice) {
-  SetJob(2081, RECT{0, 0, 2400, 1200});  // 2 x 1 inches at 100 dpi
-  ScanJob* job = CurrentJob();
-  job->settings.UScaleId = kScaleCustom;
-  job->settings.UWidthUnitId = job->settings.UHeightUnitId = 3;
-  job->settings.ULock = 0;
-  job->settings.UXScale = 305;
-  job->settings.UYScale = 157;
+  ScanJob* job = SetPixelSizeJob(RECT{0, 0, 2400, 1200}, 305, 157);  // 2 x 1 inches at 100 dpi
   const auto device = [&](LONG x, LONG y) {
     DeviceWindow window;
     job->settings.UScaleId = kScale100;
