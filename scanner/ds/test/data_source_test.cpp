@@ -177,6 +177,7 @@ struct KeyWindow {
     auto* self = reinterpret_cast<KeyWindow*>(GetWindowLongPtrA(w, GWLP_USERDATA));
     if (self && message == WM_COMMAND) self->commands.push_back(LOWORD(wParam));
     if (self && message == WM_KEYDOWN) ++self->keys;
+    if (self && message == WM_SYSKEYDOWN) self->altKeys.push_back(static_cast<WORD>(wParam));
     return DefWindowProcA(w, message, wParam, lParam);
   }
   KeyWindow() {
@@ -191,6 +192,7 @@ struct KeyWindow {
   ~KeyWindow() { DestroyWindow(hwnd); }
   HWND hwnd = nullptr;
   std::vector<WORD> commands;
+  std::vector<WORD> altKeys;
   int keys = 0;
 };
 
@@ -198,7 +200,7 @@ struct KeyWindow {
 // that window's command and nothing more (handed to the dialog navigation
 // as well, one Ctrl+P would preview twice); its other keys go to the
 // navigation; keys of the application's own windows stay the application's.
-TEST_F(DataSourceTest, ATableKeyIsOneCommandAndOtherKeysGoToTheNavigation) {
+TEST_F(DataSourceTest, WindowKeysAreOneCommandAndOtherKeysGoToTheNavigation) {
   Open();
   ASSERT_EQ(Enable(FALSE), TWRC_SUCCESS);
   KeyWindow window, application;
@@ -227,6 +229,32 @@ TEST_F(DataSourceTest, ATableKeyIsOneCommandAndOtherKeysGoToTheNavigation) {
   event = TW_EVENT{&plain, MSG_NULL};
   EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
   EXPECT_EQ(window.keys, 1);  // through the navigation to the window
+  EXPECT_EQ(window.commands.size(), 1u);
+
+  // The window's Alt keys reach the window once whichever of its controls
+  // has the focus, and nothing is left to translate into a mnemonic; other
+  // Alt keys go to the navigation.
+  HWND button = CreateWindowA("BUTTON", "Scan", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, window.hwnd, nullptr, nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
+  for (WORD key : {'P', 'S', 'J'}) {
+    SCOPED_TRACE(static_cast<char>(key));
+    window.altKeys.clear();
+    MSG alt{button, WM_SYSKEYDOWN, key, 0x20190001};
+    event = TW_EVENT{&alt, MSG_NULL};
+    EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+    EXPECT_EQ(window.altKeys, std::vector<WORD>{key});
+    MSG left;
+    EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_SYSCHAR, WM_SYSCHAR, PM_REMOVE));
+  }
+  window.altKeys.clear();
+  MSG other{button, WM_SYSKEYDOWN, 'D', 0x20200001};
+  event = TW_EVENT{&other, MSG_NULL};
+  EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+  EXPECT_TRUE(window.altKeys.empty());
+  MSG pending;
+  while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE)) {
+  }
+  DestroyWindow(button);
   EXPECT_EQ(window.commands.size(), 1u);
   g_store.layout.mainWindow = nullptr;
 }

@@ -221,4 +221,44 @@ TEST_F(ScannerUiEndToEndTest, TableKeysPreviewAndScanOnce) {
   EXPECT_EQ(s.windows.size(), 1u);
 }
 
+// The window's Alt keys as a person types them: Alt+P previews once and
+// Alt+S (or Alt+J) scans once, also when a button has the focus (a button
+// clicked keeps it); the key went to that button and did nothing.
+TEST_F(ScannerUiEndToEndTest, AltKeysPreviewAndScanOnceWhereverTheFocusIs) {
+  const struct {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"Alt+P, Alt+S", "wait-window UI_MAIN_WND\nkey Alt+P\nwait-window UI_MAIN_WND\nkey Alt+S\n"},
+      {"Preview clicked, Alt+J",
+       "wait-window UI_MAIN_WND\nclick button:Preview\nwait-window UI_MAIN_WND\nkey Alt+J\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scanner_.device().Reset();
+    Session s = Run(c.script);
+    ASSERT_TRUE(s.ok) << s.error << " / script: " << s.script;
+    EXPECT_EQ(s.script, "");
+    EXPECT_EQ(s.previews, 1);
+    EXPECT_EQ(s.images.size(), 1u);
+    EXPECT_EQ(s.windows.size(), 1u);
+  }
+}
+
+// Line art chosen in the window: a 1-bit image that is the chart's grey cut
+// at the default brightness.
+TEST_F(ScannerUiEndToEndTest, LineArtChosenInTheWindowGivesTheChartCut) {
+  Session s = Run(
+      "wait-window UI_MAIN_WND\n"
+      "choose UI_POPUP_MENU#2 2084\n"
+      "click button:Scan\n");
+  ASSERT_TRUE(s.ok) << s.error << " / script: " << s.script;
+  EXPECT_EQ(s.script, "");
+  ASSERT_EQ(s.images.size(), 1u);
+  EXPECT_EQ(s.images[0].Bits(), 1);
+  EXPECT_EQ(s.images[0].pixelType, TWPT_BW);
+  EXPECT_EQ(s.verdicts[0], "match");
+  EXPECT_EQ(s.previews, 0);
+}
+
 }  // namespace
