@@ -186,10 +186,11 @@ TW_UINT16 NativeTransfer(HGLOBAL* dib) {
   *dib = nullptr;
   TW_IMAGEINFO info{};
   if (!TransferInfo(&info)) return TWRC_FAILURE;
-  const LONG mode = GetAttrInt(ATTR_SCAN_MODE);
   // Only what a DIB can carry: 1-bit, 8-bit grey or palette, 24-bit colour.
-  // 12-bit colour, 4-bit grey and CMYK are refused before the scan starts.
-  if (info.PixelType > TWPT_PALETTE || mode == 2095 || mode == 2096 || info.BitsPerPixel == 32) {
+  // 12-bit colour, 4-bit grey, CMYK and samples of 16 bits are refused
+  // before the scan starts.
+  const int depth = info.BitsPerPixel;
+  if (info.PixelType > TWPT_PALETTE || (depth != 1 && depth != 8 && depth != 24)) {
     UI_MessageBox(nullptr, kMsgUnknownImageMode, kMsgError, MB_OK | MB_ICONSTOP);
     g_session.ConditionCode = TWCC_BADDEST;
     return TWRC_FAILURE;

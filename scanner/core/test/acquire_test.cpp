@@ -292,16 +292,21 @@ TEST_F(AcquireTest, NativeAndFileTransfersBuildTheBitmap) {
   GlobalUnlock(dib);
   GlobalFree(dib);
 
-  // 12-bit colour and 16 greys cannot travel in a bitmap: refused before
-  // the scan.
-  for (LONG mode : {2096L, 2095L}) {
+  // 12-bit colour, 16 greys and samples of 16 bits (48-bit colour, 16-bit
+  // grey) cannot travel in a bitmap: refused before the scan.
+  g_session.HostAppCode = 1;  // the application that takes more bits
+  const std::pair<LONG, bool> refused[] = {{2096, false}, {2095, false}, {2081, true}, {2083, true}};
+  for (const auto& [mode, moreBits] : refused) {
     SetJob(mode, RECT{0, 0, 1200, 600});
+    CurrentJob()->settings.UMBit = moreBits;
+    ASSERT_EQ(GetAttrInt(ATTR_MORE_BITS), moreBits ? 1 : 0) << mode;
     scanner_.ClearScanLog();
     g_session.ConditionCode = 0;
     EXPECT_EQ(NativeTransfer(&dib), TWRC_FAILURE) << mode;
     EXPECT_EQ(g_session.ConditionCode, TWCC_BADDEST) << mode;
     EXPECT_EQ(LastCall("49").call, "") << mode;
   }
+  CurrentJob()->settings.UMBit = 0;
 
   SetJob(2081, RECT{0, 0, 1200, 600});
   const std::string path = windows_.File("transfer.bmp");
