@@ -263,14 +263,7 @@ void ScriptRunner::Start() { thread_ = std::thread([this] { Run(); }); }
 void ScriptRunner::Finish() {
   stop_ = true;
   if (!thread_.joinable()) return;
-  for (DWORD start = GetTickCount(); !over_ && GetTickCount() - start < Patient(kScanDeadlineMs);) {
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs, QS_ALLINPUT);
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-  }
+  uitest::PumpUntil([this] { return over_.load(); }, kScanDeadlineMs);
   thread_.join();
 }
 
