@@ -13,6 +13,7 @@
 #include "device/scanner/scanner.h"
 #include "platform/classlib/testing/window_kit.h"
 #include "scanner/core/test/scanner_test_support.h"
+#include "scanner/ds/test/session_deadline.h"
 #include "tools/twainscan/box_answerer.h"
 #include "tools/twainscan/scanned_image.h"
 #include "tools/twainscan/source_install.h"
@@ -64,11 +65,13 @@ class ScannerWindowCloseTest : public ::testing::Test {
       BoxAnswerer answerer("ok", false);
       TwainApp app;
       ScriptRunner runner(steps, wkit::ScreensFolder());
+      scannertest::SessionDeadline deadline(scannertest::kSessionDeadlineMs);
       runner.Start();
       c.ok = app.Scan(request, [&](ScannedImage&) { ++c.images; });
       runner.Finish();
       if (!runner.ok()) c.script = runner.failure();
       c.error = app.error();
+      if (deadline.passed()) c.error += " (the session ran past its deadline and was closed)";
       c.closeRequested = app.closeRequested();
       c.boxes = answerer.boxes();
     }

@@ -5,14 +5,11 @@
 // simulated scanner's chart and its log.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/clock.h"
@@ -21,6 +18,7 @@
 #include "device/scanner/test_chart.h"
 #include "platform/classlib/testing/window_kit.h"
 #include "scanner/core/test/scanner_test_support.h"
+#include "scanner/ds/test/session_deadline.h"
 #include "tools/twainscan/box_answerer.h"
 #include "tools/twainscan/chart_check.h"
 #include "tools/twainscan/source_install.h"
@@ -30,62 +28,12 @@
 namespace {
 
 namespace chart = simdevice::chart;
+using scannertest::kSessionDeadlineMs;
+using scannertest::SessionDeadline;
 
 const std::string& DeviceFolder() {
   return scannertest::DeviceFolder("k940-ui-e2e", simdevice::kDeviceDirVariable);
 }
-
-// A case's session that runs past its deadline is closed as a person
-// would (boxes cancelled, the window's close box) so the case fails with
-// what it got; one that does not end even then stops the program with a
-// line saying so, rather than leaving the test runner to kill it silently.
-class SessionDeadline {
- public:
-  explicit SessionDeadline(DWORD ms) : ms_(ms) {
-    thread_ = std::thread([this] { Watch(); });
-  }
-  ~SessionDeadline() {
-    SetEvent(over_);
-    thread_.join();
-    CloseHandle(over_);
-  }
-  bool passed() const { return passed_; }
-
- private:
-  static BOOL CALLBACK Close(HWND window, LPARAM) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    if (pid != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
-    char name[64] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (strcmp(name, "#32770") == 0) PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-    if (strcmp(name, "#32768") == 0) PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1);
-    if (strcmp(name, "UI_MAIN_WND") == 0) PostMessageA(window, WM_CLOSE, 0, 0);
-    return TRUE;
-  }
-  void Watch() {
-    if (WaitForSingleObject(over_, Patient(ms_)) != WAIT_TIMEOUT) return;
-    passed_ = true;
-    for (DWORD start = GetTickCount(); GetTickCount() - start < Patient(kGraceMs);) {
-      EnumWindows(Close, 0);
-      if (WaitForSingleObject(over_, Patient(500)) != WAIT_TIMEOUT) return;
-    }
-    fprintf(stderr, "%s: the session did not end after its deadline and its close; stopping the program\n",
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fflush(stdout);
-    fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), 3);
-  }
-
-  static constexpr DWORD kGraceMs = 20000;
-  DWORD ms_;
-  HANDLE over_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  std::atomic<bool> passed_{false};
-  std::thread thread_;
-};
-
-// A case's session: seconds on a PC (stretched on the test machine).
-constexpr DWORD kSessionDeadlineMs = 40000;
 
 struct Session {
   bool ok = false;
@@ -205,30 +153,17 @@ TEST_F(ScannerUiEndToEndTest, PreviewFrameAndScanGiveTheChartUnderTheFrame) {
   EXPECT_NEAR(std::stod(height[1]) * 1200, w.bottom - w.top, 12) << height[0];
 }
 
-// One key, one action: the window's keys Ctrl+P and Ctrl+S (its key table)
-// preview once and scan once; a key that went both through the table and
-// the dialog navigation did it twice.
-TEST_F(ScannerUiEndToEndTest, TableKeysPreviewAndScanOnce) {
-  Session s = Run(
-      "wait-window UI_MAIN_WND\n"
-      "key Ctrl+P\n"
-      "wait-window UI_MAIN_WND\n"
-      "key Ctrl+S\n");
-  ASSERT_TRUE(s.ok) << s.error << " / script: " << s.script;
-  EXPECT_EQ(s.script, "");
-  EXPECT_EQ(s.previews, 1);
-  EXPECT_EQ(s.images.size(), 1u);
-  EXPECT_EQ(s.windows.size(), 1u);
-}
-
-// The window's Alt keys as a person types them: Alt+P previews once and
-// Alt+S (or Alt+J) scans once, also when a button has the focus (a button
-// clicked keeps it); the key went to that button and did nothing.
-TEST_F(ScannerUiEndToEndTest, AltKeysPreviewAndScanOnceWhereverTheFocusIs) {
+// One key, one action: the window's key table (Ctrl+P, Ctrl+S) previews
+// once and scans once (a key that went both through the table and the
+// dialog navigation did it twice); so do its Alt keys as a person types
+// them, Alt+P and Alt+S (or Alt+J), also when a button has the focus (a
+// button clicked keeps it; the key went to that button and did nothing).
+TEST_F(ScannerUiEndToEndTest, KeysPreviewAndScanOnceWhereverTheFocusIs) {
   const struct {
     const char* name;
     const char* script;
   } cases[] = {
+      {"Ctrl+P, Ctrl+S", "wait-window UI_MAIN_WND\nkey Ctrl+P\nwait-window UI_MAIN_WND\nkey Ctrl+S\n"},
       {"Alt+P, Alt+S", "wait-window UI_MAIN_WND\nkey Alt+P\nwait-window UI_MAIN_WND\nkey Alt+S\n"},
       {"Preview clicked, Alt+J",
        "wait-window UI_MAIN_WND\nclick button:Preview\nwait-window UI_MAIN_WND\nkey Alt+J\n"},
