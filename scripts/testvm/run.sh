@@ -8,6 +8,12 @@ job=$2
 mem=${3:-${K940_TESTVM_MEM:-8192}}
 cpus=${4:-${K940_TESTVM_CPUS:-$(nproc)}}
 img=$("$(dirname "$0")/image.sh")
+for f in vmlinuz initrd disk.img; do
+  if [[ ! -f $img/$f ]]; then
+    echo "testvm: the test machine's folder '$img' has no $f; remove it and run again to make it anew" >&2
+    exit 1
+  fi
+done
 rm -f "$job.rc"
 # The Wine prefix made on the first run is kept with the image.
 if [[ -f $img/prefix.tar ]]; then
