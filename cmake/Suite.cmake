@@ -13,14 +13,22 @@
 #
 #   suite_test(<name> SOURCES ... [LIBS ...] [DEPENDS targets...] [LOCKS names...])
 #       One GoogleTest program and one CTest entry (a Wine start costs about a
-#       second, so cases are never registered one by one). LOCKS names the
-#       machine-wide things the program uses (a window title, a named event, a
-#       registry key, "pointer", "screen"): programs sharing one never run at once.
+#       second, so cases are never registered one by one). Each program runs
+#       on a machine of its own (scripts/wine-run.sh: its own prefix copy,
+#       wineserver, X display and working folder); LOCKS names what it still
+#       shares with others, files of the work tree such as a program folder
+#       two test programs write into: programs sharing one never run at once.
 
 set_property(GLOBAL PROPERTY SUITE_MANIFEST_LINES "")
 
 # Seconds a test program may run; the emulated test machine needs far longer.
 set(K940_TEST_TIMEOUT 300 CACHE STRING "Time limit of one test program in seconds")
+
+# Test programs' own sources: optimised for debugging, line tables only. Most of
+# a test source's compile time is code generation for GoogleTest's macros;
+# these options cost a third of the release build's. Shipped files keep the
+# build type's options.
+set(K940_TEST_COMPILE_OPTIONS -Og -g1)
 
 function(_suite_record target file kind def nocrt)
   set(line "${kind}|${file}|$<TARGET_FILE:${target}>|${nocrt}|${def}")
@@ -96,10 +104,12 @@ function(suite_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS;LOCKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} gmock gtest_main)
+  target_compile_options(${name} PRIVATE ${K940_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM k940_test_pch)
   if(A_DEPENDS)
     add_dependencies(${name} ${A_DEPENDS})
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${K940_TEST_TIMEOUT})
   if(A_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
@@ -144,4 +154,41 @@ function(suite_import_library target)
   add_library(${target} INTERFACE)
   target_link_libraries(${target} INTERFACE ${lib} ${A_LIBS})
   add_dependencies(${target} ${target}_lib)
+endfunction()
+
+# Gives every C++ target of the build that has no precompiled header of its own
+# the shared one of its kind: test programs (suite_test) already reuse
+# k940_test_pch, every other target reuses k940_product_pch. Targets compiled
+# without exceptions or the run time (the graphics driver) keep theirs as they
+# are: a precompiled header is only valid for the options it was made with. A
+# target with DISABLE_PRECOMPILE_HEADERS set is left alone.
+function(suite_share_precompiled_headers)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    if(dir MATCHES "googletest")
+      continue()
+    endif()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t ${targets})
+      get_target_property(type ${t} TYPE)
+      if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+        continue()
+      endif()
+      get_target_property(own ${t} PRECOMPILE_HEADERS)
+      get_target_property(reused ${t} PRECOMPILE_HEADERS_REUSE_FROM)
+      get_target_property(options ${t} COMPILE_OPTIONS)
+      get_target_property(disabled ${t} DISABLE_PRECOMPILE_HEADERS)
+      if(own OR reused OR disabled OR t STREQUAL "k940_product_pch" OR "${options}" MATCHES "-fno-exceptions")
+        continue()
+      endif()
+      get_target_property(sources ${t} SOURCES)
+      if(NOT "${sources}" MATCHES "\\.(cpp|cc)(;|$)")
+        continue()
+      endif()
+      target_precompile_headers(${t} REUSE_FROM k940_product_pch)
+    endforeach()
+  endwhile()
 endfunction()
