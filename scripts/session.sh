@@ -1,6 +1,8 @@
-# Sourced by the scripts that run Windows programs: starts what they need
-# (the Wine prefix, a persistent wineserver, Xvfb when no display is set) and
-# stops everything it started when the calling script exits.
+# Sourced by the scripts that run Windows programs: makes the Wine prefix and
+# starts what the programs share (a persistent wineserver, Xvfb when no
+# display is set), and stops everything it started when the calling script
+# exits. A script that runs every program on a machine of its own (the test
+# runner) sets k940_isolated=1 first: it then gets only the prefixes.
 k940_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 k940_build=${BUILD_DIR:-$k940_root/build}
 # On the test machine the prefix lives in its memory, not on the shared tree.
@@ -21,7 +23,34 @@ if [[ -n ${K940_IN_TESTVM:-} && ! -f $WINEPREFIX/.ready ]]; then
   "$k940_root/scripts/wine-prefix.sh" "$WINEPREFIX"
   mkdir -p "${k940_prefix_tar%/*}" && tar -cf "$k940_prefix_tar" -C "$WINEPREFIX" .
 fi
-"$k940_root/scripts/wine-prefix.sh" "$WINEPREFIX"
+[[ -n ${k940_isolated:-} && -z ${K940_IN_TESTVM:-} ]] || "$k940_root/scripts/wine-prefix.sh" "$WINEPREFIX"
+
+if [[ -n ${k940_isolated:-} ]]; then
+  # The programs' machines are copies of a prefix no program writes to: on the
+  # test machine the one just unpacked, here one beside the main job's.
+  if [[ -n ${K940_IN_TESTVM:-} ]]; then
+    export K940_ISOLATE_PREFIX=$WINEPREFIX
+  else
+    export K940_ISOLATE_PREFIX=$k940_build/wineprefix-tests
+    "$k940_root/scripts/wine-prefix.sh" "$K940_ISOLATE_PREFIX"
+  fi
+  export K940_ISOLATE=1
+  K940_ISOLATE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/k940-tests.XXXXXX")
+  export K940_ISOLATE_DIR
+  # A program stopped at its time limit leaves its machine behind.
+  k940_stop() {
+    local run
+    for run in "$K940_ISOLATE_DIR"/k940-run.*; do
+      [[ -d $run ]] || continue
+      WINEPREFIX=$run/prefix wineserver -k 2>/dev/null || true
+      [[ -f $run/xvfb.pid ]] && kill "$(cat "$run/xvfb.pid")" 2>/dev/null
+      umount "$run/prefix" 2>/dev/null || umount -l "$run/prefix" 2>/dev/null || true
+    done
+    rm -rf "$K940_ISOLATE_DIR"
+  }
+  trap k940_stop EXIT
+  return 0
+fi
 
 k940_xvfb_pid=
 k940_stop() {
