@@ -20,6 +20,8 @@ arg() { sed -n "s/.*$1=\([^ ]*\).*/\1/p" /proc/cmdline; }
 dir=$(arg k940.dir)
 job=$(arg k940.job)
 modprobe 9pnet_virtio 2>/dev/null; modprobe 9p 2>/dev/null
+# Each test program runs on a copy-on-write copy of the prefix.
+modprobe overlay 2>/dev/null
 mkdir -p "$dir"
 mount -t 9p -o trans=virtio,version=9p2000.L,msize=1048576,cache=loose k940 "$dir"
 cd "$dir"
