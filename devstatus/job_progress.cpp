@@ -1,5 +1,6 @@
 // The chosen job's progress by platform (the graphics driver's band progress
-// block on Windows 2000 and later, the spooler's page count on NT 4.0, the
+// block, with the spooler's page count when the block has none, on Windows
+// 2000 and later, the spooler's page count on NT 4.0, the
 // print processor's job status on Windows 9x), the job following its
 // printer's pause, and the status words from the printer and job status.
 #include <algorithm>
@@ -78,7 +79,11 @@ void ProgressNT4(const JOB_INFO_2A& job, DEVSTATUS* status, KeptJobState& kept) 
   status->nPercentageCompleted = static_cast<DWORD>(kept.percent);
 }
 
-void Progress2000(DEVSTATUS* status, KeptJobState& kept) {
+// The graphics driver publishes the page and band it renders but never the
+// document's page count: with none in the block the spooler's count of the
+// job's pages stands in, the larger of the one first seen and the one now
+// (a printer that prints at once starts before the last page is spooled).
+void Progress2000(const JOB_INFO_2A& job, DEVSTATUS* status, KeptJobState& kept) {
   JobProgressBlock block = {};
   if (HANDLE mapping = StatusApp().progressMapping()) {
     if (auto* view = static_cast<JobProgressBlock*>(
@@ -87,7 +92,8 @@ void Progress2000(DEVSTATUS* status, KeptJobState& kept) {
       UnmapViewOfFile(view);
     }
   }
-  const ULONGLONG pages = block.dwPageCount, page = block.dwCurrentPage, bands = block.dwBandCount,
+  const DWORD pageCount = block.dwPageCount != 0 ? block.dwPageCount : std::max(kept.totalPages, job.TotalPages);
+  const ULONGLONG pages = pageCount, page = block.dwCurrentPage, bands = block.dwBandCount,
                   band = block.dwCurrentBand;
   if (bands != 0) {
     if (pages == 0) {
@@ -102,8 +108,8 @@ void Progress2000(DEVSTATUS* status, KeptJobState& kept) {
     --kept.percent;  // takes back the raise of the pause step
   }
   status->nPercentageCompleted = static_cast<DWORD>(kept.percent);
-  status->dwTotalPages = block.dwPageCount;
-  status->dwPrintingPageNumber = std::min<DWORD>(block.dwCurrentPage + 1, block.dwPageCount);
+  status->dwTotalPages = pageCount;
+  status->dwPrintingPageNumber = std::min<DWORD>(block.dwCurrentPage + 1, pageCount);
 }
 
 void Progress9x(const char* printerName, const JOB_INFO_2A& job, DEVSTATUS* status) {
@@ -167,7 +173,7 @@ void ComputeJobProgress(HANDLE printer, const char* printerName, const PRINTER_I
     if (version.major <= 4)
       ProgressNT4(job, status, kept);
     else
-      Progress2000(status, kept);
+      Progress2000(job, status, kept);
   }
   kept.callCounter = (kept.callCounter + 1) % kCallCycle;
 }

@@ -48,8 +48,11 @@ int PrepareDevMode(HANDLE printer, int event, void* in, void* out) {
   if (info->pPrinterName) CopyDeviceName(q, info->pPrinterName);
   q->dmDriverAllocated = 0;
 
+  // A caller's private record that passes validation is handed back with
+  // what validation corrects in it (duplex, the paper's size and name from
+  // the list, the quality word's classes).
   DEVMODEW* result = nullptr;
-  if (caller && PassesValidation(*model, caller)) {
+  if (caller && IsPrivateRecord(caller) && ValidateExtDevmodeW(*model, reinterpret_cast<EXTDEVMODEW*>(caller))) {
     if (backEnd) ApplyBackEndBanding(reinterpret_cast<EXTDEVMODEW*>(caller));
     result = caller;
     GuardedFree(q);

@@ -117,8 +117,9 @@ BOOL StatusWindowEntry::Open(HANDLE printer, CDPrintProcessorUI* launcher, PROCE
   mutex_ = CreateMutexA(nullptr, FALSE, mutexName);
   if (mutex_ && GetLastError() == ERROR_ALREADY_EXISTS) {
     // The printer's window is open already: a window that watches a job
-    // follows the new one instead.
-    if (jobId != 0) StatusWindowList::Instance().MoveJob(this, printerName_, jobId);
+    // follows the new one instead, whatever its id (0: until the printer
+    // has no job left); one watching "until idle" stays as it is.
+    StatusWindowList::Instance().MoveJob(this, printerName_, jobId);
     CloseHandle(mutex_);
     mutex_ = nullptr;
     return FALSE;

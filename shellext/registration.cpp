@@ -136,9 +136,10 @@ HRESULT UnregisterServer() {
       return kSelfRegClassError;
   }
   Key clsid, classKey, server;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_ALL_ACCESS, clsid.out()) != ERROR_SUCCESS)
-    return kSelfRegClassError;
-  LONG opened = RegOpenKeyExA(clsid.get(), kClassId, 0, KEY_ALL_ACCESS, classKey.out());
+  LONG opened = RegOpenKeyExA(HKEY_CLASSES_ROOT, "CLSID", 0, KEY_ALL_ACCESS, clsid.out());
+  if (Missing(opened)) return S_OK;  // no class key either
+  if (opened != ERROR_SUCCESS) return kSelfRegClassError;
+  opened = RegOpenKeyExA(clsid.get(), kClassId, 0, KEY_ALL_ACCESS, classKey.out());
   if (Missing(opened)) return S_OK;
   if (opened != ERROR_SUCCESS) return kSelfRegClassError;
   opened = RegOpenKeyExA(classKey.get(), "InProcServer32", 0, KEY_ALL_ACCESS, server.out());

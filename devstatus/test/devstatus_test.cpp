@@ -104,6 +104,12 @@ void WriteProgress(DWORD pages, DWORD page, DWORD bands, DWORD band, DWORD endDo
   CloseHandle(mapping);
 }
 
+void ExpectProgress(const DEVSTATUS& status, DWORD percent, DWORD total, DWORD pageNumber) {
+  EXPECT_EQ(percent, status.nPercentageCompleted);
+  EXPECT_EQ(total, status.dwTotalPages);
+  EXPECT_EQ(pageNumber, status.dwPrintingPageNumber);
+}
+
 }  // namespace
 
 // Catches: the wrong job reported, pages above the total, a printer found by
@@ -156,22 +162,53 @@ TEST(DeviceStatus, ProgressFromTheBandBlock) {
       {2, 1, 4, 2, 0, 75, 2, 2},    // raised to (1*4+2)*100/8
       {2, 0, 0, 0, 0, 75, 2, 1},    // no bands: kept
       {2, 0, 4, 0, 0, 12, 2, 1},    // lowered to (0*4+0+1)*100/8
-      {0, 0, 4, 0, 0, 100, 0, 0},   // no pages: done
+      {3, 0, 4, 0, 0, 8, 3, 1},     // the block's page count comes before the spooler's
       {2, 0, 4, 1, 1, 100, 2, 1},   // end of document
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(std::to_string(s.page) + "/" + std::to_string(s.band));
     WriteProgress(s.pages, s.page, s.bands, s.band, s.endDoc);
-    DEVSTATUS status = Read(printer.name());
-    EXPECT_EQ(s.percent, status.nPercentageCompleted);
-    EXPECT_EQ(s.total, status.dwTotalPages);
-    EXPECT_EQ(s.pageNumber, status.dwPrintingPageNumber);
+    ExpectProgress(Read(printer.name()), s.percent, s.total, s.pageNumber);
   }
   // A new job starts from 0 again: (0*4+0)*100/8 .. 12 keeps 0.
   StatusPrinter other(L"Status progress 2");
   other.AddJob({L"next", JOB_STATUS_PRINTING, 2, 0});
   WriteProgress(2, 0, 4, 0, 0);
   EXPECT_EQ(0u, Read(other.name()).nPercentageCompleted);
+  WriteProgress(0, 0, 0, 0, 1);
+}
+
+// Catches: a job reported done at once, "page 0 of 0", while the driver
+// renders its bands (the driver never fills the block's page count, so the
+// spooler's count of the job's pages stands in, growing while it spools),
+// and a job without any page count not reported done.
+TEST(DeviceStatus, PagesFromTheSpoolerWhenTheBlockHasNone) {
+  StatusPrinter printer(L"Status spooler pages");
+  const DWORD id = printer.AddJob({L"two pages", JOB_STATUS_PRINTING, 2, 0});
+  struct Step {
+    DWORD spooled;  // the spooler's page count
+    DWORD page, bands, band;
+    DWORD percent, total, pageNumber;
+  } steps[] = {
+      {2, 0, 0, 0, 0, 2, 1},    // the document started, no band yet
+      {2, 0, 4, 2, 25, 2, 1},   // raised to (0*4+2)*100/8
+      {2, 1, 4, 1, 62, 2, 2},   // (1*4+1)*100/8
+      {3, 1, 4, 1, 50, 3, 2},   // another page spooled: lowered to (1*4+1+1)*100/12
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(std::to_string(s.spooled) + " " + std::to_string(s.page) + "/" + std::to_string(s.band));
+    spooler::JobRecord job;
+    ASSERT_TRUE(spooler::ReadJob(spooler::Widen(printer.name().c_str()), id, &job));
+    job.totalPages = s.spooled;
+    ASSERT_TRUE(spooler::WriteJob(job));
+    WriteProgress(0, s.page, s.bands, s.band, 0);
+    ExpectProgress(Read(printer.name()), s.percent, s.total, s.pageNumber);
+  }
+  // No page count anywhere: done, as before.
+  StatusPrinter unknown(L"Status no pages");
+  unknown.AddJob({L"no pages", JOB_STATUS_PRINTING, 0, 0});
+  WriteProgress(0, 0, 4, 0, 0);
+  ExpectProgress(Read(unknown.name()), 100, 0, 0);
   WriteProgress(0, 0, 0, 0, 1);
 }
 

@@ -118,6 +118,69 @@ INSTANTIATE_TEST_SUITE_P(
                       PrepareCase{"reset_public", DOCUMENTEVENT_RESETDCPRE, Given::kPublicLandscape, 0, false}),
     [](const ::testing::TestParamInfo<PrepareCase>& info) { return std::string(info.param.what); });
 
+// The spooler's DocumentEvent, which the toolchain's header declares in
+// another form, taken by name.
+int SpoolerDocumentEvent(HANDLE printer, int event, ULONG inSize, void* in, ULONG outSize, void* out) {
+  using Fn = int(WINAPI*)(HANDLE, HDC, int, ULONG, void*, ULONG, void*);
+  static const auto fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(LoadLibraryW(L"winspool.drv"), "DocumentEvent")));
+  return fn ? fn(printer, nullptr, event, inSize, in, outSize, out) : -99;
+}
+
+// Catches: the caller's record handed back at CREATEDCPRE as it came while
+// validation only corrected a copy of it: a duplex outside 1..3, a paper's
+// size and form name that disagree with the paper list, the quality word's
+// source and media classes that disagree with the bin and the media type.
+// Through the spooler's DocumentEvent, as GDI asks when a device context is
+// made.
+TEST(DocumentEvents, CreateDcCorrectsTheCallersRecordInPlace) {
+  EventPrinter printer(L"Events in place", kQueued);
+  ASSERT_TRUE(printer.NameUiLibrary());
+  const EXTDEVMODEW good = printer.DefaultDevMode();
+  ASSERT_EQ(kExtDevModeWSize, good.dmPublic.dmSize + good.dmPublic.dmDriverExtra);
+  const QualityWord goodWord = UnpackQualityWord(good.dmColorBlock.dcQuality);
+  struct Case {
+    const char* what;
+    void (*spoil)(EXTDEVMODEW&);
+  } const cases[] = {
+      {"duplex 7", [](EXTDEVMODEW& dm) { dm.dmPublic.dmDuplex = 7; }},
+      {"paper size and name",
+       [](EXTDEVMODEW& dm) {
+         dm.dmPublic.dmPaperWidth = static_cast<short>(dm.dmPublic.dmPaperWidth + 123);
+         dm.dmPublic.dmPaperLength = static_cast<short>(dm.dmPublic.dmPaperLength - 45);
+         lstrcpyW(dm.dmPublic.dmFormName, L"Not this paper");
+       }},
+      {"source and media classes",
+       [](EXTDEVMODEW& dm) {
+         QualityWord q = UnpackQualityWord(dm.dmColorBlock.dcQuality);
+         q.sourceClass = (q.sourceClass + 1) & 3;
+         q.mediaClass = (q.mediaClass + 1) & 7;
+         dm.dmColorBlock.dcQuality = PackQualityWord(q);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXTDEVMODEW caller = good;
+    c.spoil(caller);
+    std::wstring driverName = L"K940", deviceName = printer.nameW();
+    DOCEVENT_CREATEDCPRE create = {driverName.data(), deviceName.data(), reinterpret_cast<DEVMODEW*>(&caller), FALSE};
+    DEVMODEW* out = nullptr;
+    ASSERT_EQ(DOCUMENTEVENT_SUCCESS, SpoolerDocumentEvent(printer.handle(), DOCUMENTEVENT_CREATEDCPRE, sizeof create,
+                                                          &create, sizeof out, &out));
+    EXPECT_EQ(reinterpret_cast<DEVMODEW*>(&caller), out) << "the caller's own record";
+    EXPECT_EQ(DMDUP_SIMPLEX, caller.dmPublic.dmDuplex);
+    EXPECT_EQ(good.dmPublic.dmPaperSize, caller.dmPublic.dmPaperSize);
+    EXPECT_EQ(good.dmPublic.dmPaperWidth, caller.dmPublic.dmPaperWidth);
+    EXPECT_EQ(good.dmPublic.dmPaperLength, caller.dmPublic.dmPaperLength);
+    EXPECT_EQ(std::wstring(good.dmPublic.dmFormName), std::wstring(caller.dmPublic.dmFormName));
+    const QualityWord word = UnpackQualityWord(caller.dmColorBlock.dcQuality);
+    EXPECT_EQ(goodWord.sourceClass, word.sourceClass);
+    EXPECT_EQ(goodWord.mediaClass, word.mediaClass);
+    EXPECT_EQ(DOCUMENTEVENT_SUCCESS,
+              SpoolerDocumentEvent(printer.handle(), DOCUMENTEVENT_CREATEDCPOST, sizeof out, &out, 0, nullptr));
+  }
+}
+
 TEST(DocumentEvents, OtherEventsAnswerAsTheirRowSays) {
   const Driver& d = TheDriver();
   ASSERT_TRUE(d.documentEvent);

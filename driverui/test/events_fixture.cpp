@@ -199,6 +199,12 @@ std::wstring EventPrinter::String(const wchar_t* value) {
   return data;
 }
 
+bool EventPrinter::NameUiLibrary() {
+  DriverFiles files;
+  files.configFile = L"TsyUiNT.dll";  // the driver folder's, which the tests loaded
+  return InstallDriver(driverW_, L"", files);
+}
+
 EXTDEVMODEW EventPrinter::DefaultDevMode() {
   EXTDEVMODEW dm = {};
   LONG size = sizeof dm;

@@ -58,6 +58,10 @@ class EventPrinter {
   std::wstring String(const wchar_t* value);
   // The driver's own default record for the printer.
   EXTDEVMODEW DefaultDevMode();
+  // Names TsyUiNT as the printer's user-interface library, so the spooler's
+  // own calls (DocumentEvent) reach it; named after the printer was added,
+  // so the spooler did not initialise the printer through it.
+  bool NameUiLibrary();
 
  private:
   std::wstring nameW_, driverW_;

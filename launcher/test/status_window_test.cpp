@@ -64,8 +64,8 @@ TEST(StatusWindow, NotOpenedWhenOffOrIdle) {
 }
 
 // Catches: a second window for one printer, a window that does not follow
-// the new job (or one watching "until idle" that does), a window left open
-// after its job, the printer's mutex left behind.
+// the new job whatever its id (or one watching "until idle" that does), a
+// window left open after its job, the printer's mutex left behind.
 TEST(StatusWindow, OneWindowAPrinterClosedWhenTheJobEnds) {
   ScaledTime time;
   TestSetup setup(L"Status flow", {{kPageGroupStatus, 1}});
@@ -91,6 +91,9 @@ TEST(StatusWindow, OneWindowAPrinterClosedWhenTheJobEnds) {
     StatusWindowEntry* entry = FindStatusWindowByPrinter(setup.printer().c_str());
     ASSERT_NE(nullptr, entry);
     EXPECT_EQ(watched ? 4242u : 0u, entry->jobId());
+    // A new job of id 0 (the Windows 9x print processor's) moves it too.
+    EXPECT_FALSE(ui.OpenStatusWindow(setup.handle(), &second, 0));
+    EXPECT_EQ(0u, entry->jobId());
     if (watched) entry->MoveToJob(job);
 
     HANDLE process = nullptr;

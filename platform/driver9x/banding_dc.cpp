@@ -233,6 +233,8 @@ bool BandingDc::DescribeBand(BandInfo* info, const Settings& settings) {
   return true;
 }
 
+void BandingDc::StartDocument(const std::string& name) { m_portJob = std::make_shared<PortJob>(m_printer, name); }
+
 bool BandingDc::Escape(int code, int inSize, const void* in, int outSize, void* out, const Settings& settings,
                        int* result) {
   *result = 0;
@@ -258,19 +260,6 @@ bool BandingDc::Escape(int code, int inSize, const void* in, int outSize, void* 
       if (!DescribeBand(&info, settings)) return true;
       memcpy(out, &info, sizeof(info));
       *result = 1;
-      return true;
-    }
-    case print9x::kEscapeWriteData: {
-      if (!in || inSize <= 0) return true;
-      const DWORD taken = static_cast<DWORD>(inSize) < print9x::kWriteDataPiece ? static_cast<DWORD>(inSize)
-                                                                               : print9x::kWriteDataPiece;
-      const BYTE* data = static_cast<const BYTE*>(in);
-      m_output.insert(m_output.end(), data, data + taken);
-      if (out && (outSize < 0 || outSize >= 2)) {
-        const WORD word = static_cast<WORD>(taken);
-        memcpy(out, &word, sizeof(word));
-      }
-      *result = static_cast<int>(taken);
       return true;
     }
     case print9x::kEscapeAllocFixedBuffer: {

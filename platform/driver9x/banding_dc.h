@@ -16,6 +16,7 @@
 #include "common/print_processor9x.h"
 #include "platform/driver9x/driver_state.h"
 #include "platform/driver9x/page_setup.h"
+#include "platform/driver9x/port_job.h"
 
 namespace driver9x {
 
@@ -40,6 +41,12 @@ class BandingDc {
   bool Escape(int code, int inSize, const void* in, int outSize, void* out, const Settings& settings,
               int* result);
   void StartPage();
+  // A document's printer data goes to the port through its own job (escape
+  // 15002, handled outside the driver's lock); none outside a document.
+  void StartDocument(const std::string& name);
+  void EndDocument() { m_portJob.reset(); }
+  std::shared_ptr<PortJob> portJob() const { return m_portJob; }
+  // Every byte of printer data sent, kept for tests.
   std::vector<BYTE>& output() { return m_output; }
 
  private:
@@ -74,6 +81,7 @@ class BandingDc {
   int m_nextBuffer = 0;
 
   std::map<DWORD, std::unique_ptr<std::vector<BYTE>>> m_fixedBuffers;
+  std::shared_ptr<PortJob> m_portJob;
   std::vector<BYTE> m_output;
 };
 

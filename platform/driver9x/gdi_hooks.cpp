@@ -4,8 +4,10 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,11 +146,13 @@ HDC WINAPI HookResetDCW(HDC dc, const DEVMODEW* devMode) {
 }
 
 BOOL WINAPI HookDeleteDC(HDC dc) {
+  std::shared_ptr<PortJob> job;  // a document left open ends once the driver's lock is let go
   {
     DriverState& s = State();
     Lock lock(s.lock);
     auto it = s.dcs.find(dc);
     if (it != s.dcs.end()) {
+      job = it->second->portJob();
       s.outputLogs[dc] = std::move(it->second->output());
       s.dcs.erase(it);
       return TRUE;
@@ -168,8 +172,41 @@ int WINAPI HookGetDeviceCaps(HDC dc, int index) {
 
 namespace {
 
+// Printer data (escape 15002): at most 65,520 bytes a call go to the port
+// through the document's job, outside the driver's lock (a paused printer
+// holds the write); the answer and the output word are the bytes taken.
+bool WriteData(HDC dc, int inSize, const void* in, int outSize, void* out, int* result) {
+  DriverState& s = State();
+  std::shared_ptr<PortJob> job;
+  {
+    Lock lock(s.lock);
+    BandingDc* band = FindDc(dc);
+    if (!band) return false;
+    job = band->portJob();
+  }
+  *result = 0;
+  if (!job || !in || inSize <= 0) return true;  // outside a document there is nowhere to send it
+  const DWORD piece = std::min<DWORD>(static_cast<DWORD>(inSize), print9x::kWriteDataPiece);
+  DWORD written = 0;
+  if (!job->Write(in, piece, &written) || written == 0) return true;
+  {
+    Lock lock(s.lock);
+    if (BandingDc* band = FindDc(dc)) {
+      const BYTE* data = static_cast<const BYTE*>(in);
+      band->output().insert(band->output().end(), data, data + written);
+    }
+  }
+  if (out && (outSize < 0 || outSize >= 2)) {
+    const WORD word = static_cast<WORD>(written);
+    memcpy(out, &word, sizeof(word));
+  }
+  *result = static_cast<int>(written);
+  return true;
+}
+
 // Both escape forms; outSize -1 when the caller gave no size.
 bool DriverEscape(HDC dc, int code, int inSize, const void* in, int outSize, void* out, int* result) {
+  if (code == print9x::kEscapeWriteData) return WriteData(dc, inSize, in, outSize, out, result);
   DriverState& s = State();
   Lock lock(s.lock);
   BandingDc* band = FindDc(dc);
@@ -209,13 +246,26 @@ int WINAPI HookExtEscape(HDC dc, int code, int inSize, LPCSTR in, int outSize, L
 
 namespace {
 
-int StartDocument(HDC dc, bool* mine) {
+int StartDocument(HDC dc, const std::string& name, bool* mine) {
   DriverState& s = State();
   Lock lock(s.lock);
-  *mine = FindDc(dc) != nullptr;
+  BandingDc* band = FindDc(dc);
+  *mine = band != nullptr;
   if (!*mine) return 0;
+  band->StartDocument(name);
   ++s.counters.documents;
   return static_cast<int>(s.nextDocument++);
+}
+
+// EndDoc and AbortDoc: the document's job ends once the driver's lock is let go.
+bool EndDocument(HDC dc) {
+  std::shared_ptr<PortJob> job;
+  Lock lock(State().lock);
+  BandingDc* band = FindDc(dc);
+  if (!band) return false;
+  job = band->portJob();
+  band->EndDocument();
+  return true;
 }
 
 // Runs f on the banding DC; false when the DC is not one.
@@ -232,18 +282,18 @@ bool OnBanding(HDC dc, F f) {
 
 int WINAPI HookStartDocA(HDC dc, const DOCINFOA* info) {
   bool mine;
-  const int job = StartDocument(dc, &mine);
+  const int job = StartDocument(dc, info && info->lpszDocName ? info->lpszDocName : "", &mine);
   return mine ? job : Gdi().StartDocA(dc, info);
 }
 
 int WINAPI HookStartDocW(HDC dc, const DOCINFOW* info) {
   bool mine;
-  const int job = StartDocument(dc, &mine);
+  const int job = StartDocument(dc, Narrow(info ? info->lpszDocName : nullptr), &mine);
   return mine ? job : Gdi().StartDocW(dc, info);
 }
 
-int WINAPI HookEndDoc(HDC dc) { return OnBanding(dc, [](BandingDc&) {}) ? 1 : Gdi().EndDoc(dc); }
-int WINAPI HookAbortDoc(HDC dc) { return OnBanding(dc, [](BandingDc&) {}) ? 1 : Gdi().AbortDoc(dc); }
+int WINAPI HookEndDoc(HDC dc) { return EndDocument(dc) ? 1 : Gdi().EndDoc(dc); }
+int WINAPI HookAbortDoc(HDC dc) { return EndDocument(dc) ? 1 : Gdi().AbortDoc(dc); }
 
 int WINAPI HookStartPage(HDC dc) {
   const bool mine = OnBanding(dc, [](BandingDc& band) {

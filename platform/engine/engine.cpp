@@ -952,6 +952,10 @@ static RECTL Offset(RECTL r, POINTL by) { return {r.left - by.x, r.top - by.y, r
 
 // Draws one item with the band's origin at the surface's top left corner.
 static BOOL DrawItem(HostDevice* device, SURFOBJ* so, const HostPageItem& item, POINTL band) {
+  if (item.kind == kHostCall) {
+    if (item.call) item.call(item.context);
+    return TRUE;
+  }
   const FLONG hooks = HostSurfaceHooks(device);
   RECTL rect = Offset(item.rect, band);
   RECTL whole = {0, 0, so->sizlBitmap.cx, so->sizlBitmap.cy};
@@ -998,6 +1002,8 @@ static BOOL DrawItem(HostDevice* device, SURFOBJ* so, const HostPageItem& item, 
                : EngBitBlt(so, item.bitmap, nullptr, clip, nullptr, &rect, &from, nullptr, nullptr, nullptr, 0xCCCC);
       break;
     }
+    case kHostCall:  // handled above
+      break;
   }
   HostFreeObject(clip);
   return ok;

@@ -21,6 +21,8 @@ enum HostItemKind : ULONG {
   kHostInvert = 2,    // rect inverted
   kHostText = 3,      // text at origin in color, with the font of the item
   kHostBlit = 4,      // bitmap copied to rect
+  kHostCall = 5,      // no drawing: call(context) when the item's turn comes (once a band), for what
+                      // an application does while it draws a page (a test reading the job's progress)
 };
 
 struct HostPageItem {
@@ -31,6 +33,8 @@ struct HostPageItem {
   POINTL origin;
   FONTOBJ* font;
   SURFOBJ* bitmap;
+  void (*call)(void* context);
+  void* context;
 };
 
 // Loads the driver and enables it for an engine of the given interface

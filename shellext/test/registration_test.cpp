@@ -1,6 +1,6 @@
 // CVVJShEx's registration as a registering program sees it: the exact keys
-// and values, one set after two registrations, a clean machine, and a step
-// that fails part-way.
+// and values, one set after two registrations, a clean machine (one without
+// any class keys too), and a step that fails part-way.
 #include <windows.h>
 #include <aclapi.h>
 
@@ -114,6 +114,25 @@ TEST_F(ShellExtRegistration, ClassKeyWithoutServerKeyIsRemoved) {
   RegCloseKey(key);
   EXPECT_EQ(S_OK, unregister_());
   EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, kClassKey));
+}
+
+// A machine whose classes have no "CLSID" key at all (this program's view of
+// HKEY_CLASSES_ROOT turned to an empty key): nothing is registered, so
+// unregistering succeeds; it once failed.
+TEST_F(ShellExtRegistration, NoClassesKeyAtAllCountsAsUnregistered) {
+  constexpr char kEmptyClasses[] = "Software\\K940 tests\\Classes without CLSID";
+  HKEY classes;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kEmptyClasses, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                           &classes, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_CLASSES_ROOT, classes));
+  const bool noClsid = !KeyExists(HKEY_CLASSES_ROOT, "CLSID");
+  const HRESULT result = unregister_();
+  RegOverridePredefKey(HKEY_CLASSES_ROOT, nullptr);
+  RegCloseKey(classes);
+  RegDeleteKeyA(HKEY_CURRENT_USER, kEmptyClasses);
+  ASSERT_TRUE(noClsid) << "HKEY_CLASSES_ROOT was not turned to the empty key";
+  EXPECT_EQ(S_OK, result);
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "CLSID")) << "the machine's own classes are back";
 }
 
 // The approval key refuses writes: registration fails at its last step and

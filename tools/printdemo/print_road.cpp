@@ -48,6 +48,14 @@ void RemoveFolder(const std::string& folder) {
   RemoveDirectoryA(folder.c_str());
 }
 
+HostPageItem Call(const std::function<void()>* step) {
+  HostPageItem item = {};
+  item.kind = kHostCall;
+  item.call = [](void* context) { (*static_cast<const std::function<void()>*>(context))(); };
+  item.context = const_cast<std::function<void()>*>(step);
+  return item;
+}
+
 HostPageItem Fill(LONG left, LONG top, LONG right, LONG bottom, COLORREF color) {
   HostPageItem item = {};
   item.kind = kHostFill;
@@ -152,6 +160,11 @@ bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* r
   const DWORD job = HostDCStartDoc(dc, title);
   bool ok = job != 0;
   if (!ok) *error = "the document does not start (the spooler, the driver or its user-interface library refuses)";
+  // The application's pages reach the spool file ahead of their rendering,
+  // as an application spools faster than the driver renders: the spooler
+  // counts them all before the first is printed, and each page printed.
+  const HANDLE spooled = HostDCPrinter(dc);
+  for (size_t i = 0; ok && i < pages.size(); ++i) StartPagePrinter(spooled);
 
   // Stopped before the document ends, while the spooler still has the job,
   // after asking once more: the lines are complete after it, and a short
@@ -172,6 +185,7 @@ bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* r
       ok = false;
       break;
     }
+    EndPagePrinter(spooled);
     DWORD bands = 0;
     HostDCEscape(dc, 0x44000002, 0, nullptr, sizeof bands, &bands);
     result->bands += bands ? static_cast<int>(bands) : 1;

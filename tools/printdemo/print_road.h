@@ -43,6 +43,10 @@ void RemoveFolder(const std::string& folder);
 
 // A filled rectangle of a page.
 HostPageItem Fill(LONG left, LONG top, LONG right, LONG bottom, COLORREF color);
+// An item that draws nothing: the step runs when its turn comes while the
+// page is drawn (once a band), as an application's own work between its
+// drawing calls. The step must outlive the printing.
+HostPageItem Call(const std::function<void()>* step);
 
 // A device mode for an A4 page (or any size) in back-end mode.
 EXTDEVMODEW DevMode(ULONG width, ULONG height, ULONG dpi, ULONG bpp, bool landscape);

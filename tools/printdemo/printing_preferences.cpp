@@ -318,6 +318,24 @@ bool StatusWindowProgram::Capture(const std::string& path, std::string* text) {
   return captured;
 }
 
+int StatusWindowProgram::Progress() {
+  DWORD_PTR position = 0;
+  if (!window_ || !SendMessageTimeoutA(GetDlgItem(window_, IDC_STATUS_PROGRESS), PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG,
+                                       Patient(5000), &position))
+    return -1;
+  return static_cast<int>(position);
+}
+
+bool StatusWindowProgram::CaptureProgress(const std::string& path) {
+  if (!Window(kProgramDeadlineMs)) return false;
+  // The window on top, so the screen shows its bar.
+  const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, keep | SWP_SHOWWINDOW);
+  const bool captured = wkit::CaptureWindowToFile(GetDlgItem(window_, IDC_STATUS_PROGRESS), path);
+  SetWindowPos(window_, HWND_NOTOPMOST, 0, 0, 0, 0, keep);
+  return captured;
+}
+
 bool StatusWindowProgram::Close(DWORD deadlineMs) {
   if (!process_.hProcess || !closeEvent_) return false;
   SetEvent(closeEvent_);

@@ -52,6 +52,10 @@ class StatusWindowProgram {
   std::string WaitForText(const std::string& other, DWORD deadlineMs);
   // Captures the window into the file, with its status line as it was then.
   bool Capture(const std::string& path, std::string* text);
+  // The progress bar's position (0 to 100), -1 without the window; and a
+  // picture of the bar alone.
+  int Progress();
+  bool CaptureProgress(const std::string& path);
   // Sets the close event; true when the program ended by it before the deadline.
   bool Close(DWORD deadlineMs);
 

@@ -3,11 +3,15 @@
 // the registered page plug-ins; landscape, draft and monochrome chosen there
 // come back to the application, and a document printed with them reaches the
 // simulated device turned and in black ink alone, while the status-only
-// properties program watches the printer and ends by the close event.
+// properties program watches the printer (its progress bar moving from the
+// first page to the second) and ends by the close event.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,11 @@ const std::vector<HostPageItem> kItems = {
 
 bool FileThere(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::string ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST(PropertiesRoad, ChoicesInThePropertiesProgramComeBackAndArePrintedTurnedInBlackAlone) {
   wkit::HelpCatcher help;  // a stray help request must not start the viewer
   const std::string screens = wkit::ScreensFolder();
@@ -55,9 +64,6 @@ TEST(PropertiesRoad, ChoicesInThePropertiesProgramComeBackAndArePrintedTurnedInB
   const std::string folder = std::string(temp) + "propertiesroad_" + std::to_string(GetCurrentProcessId());
   printroad::Road road;
   ASSERT_TRUE(road.Open(folder, 0, &error)) << error;
-  printroad::Page page{printroad::DevMode(kHeight, kWidth, 150, 24, dm.dmOrientation == DMORIENT_LANDSCAPE), kItems};
-  page.devmode.dmPublic.dmColor = dm.dmColor;
-
   printroad::StatusWindowProgram status(road.PrinterName());
   ASSERT_TRUE(status.started());
   ASSERT_NE(status.Window(30000), nullptr) << wkit::ProcessWindows(0);
@@ -65,9 +71,26 @@ TEST(PropertiesRoad, ChoicesInThePropertiesProgramComeBackAndArePrintedTurnedInB
   EXPECT_FALSE(idle.empty()) << "the status window shows the printer's state";
   std::string seen;
   bool captured = false;
+  // While each page is drawn, a picture of the status window's progress
+  // bar: on the second page once the window shows that page's progress
+  // (half the document done), so the bar has moved since the first.
+  int drawing = 0, pictured = 0;
+  int progress[2] = {-1, -1};
+  const std::function<void()> pictureBar = [&] {
+    if (drawing == pictured || drawing > 2) return;
+    pictured = drawing;
+    if (drawing == 2) WaitUntil(5000, [&] { return status.Progress() >= 50; });
+    progress[drawing - 1] = status.Progress();
+    status.CaptureProgress(screens + "\\status-bar-" + std::to_string(drawing) + ".bmp");
+  };
+  std::vector<HostPageItem> items = kItems;
+  items.push_back(printroad::Call(&pictureBar));
+  printroad::Page page{printroad::DevMode(kHeight, kWidth, 150, 24, dm.dmOrientation == DMORIENT_LANDSCAPE), items};
+  page.devmode.dmPublic.dmColor = dm.dmColor;
   printroad::Result result;
   ASSERT_TRUE(road.Print({page, page}, L"properties road", &result, &error,
                          [&](int number) {
+                           drawing = number;
                            if (number != 1) return;
                            status.WaitForText(idle, 5000);
                            captured = status.Capture(screens + "\\status-window.bmp", &seen);
@@ -76,6 +99,13 @@ TEST(PropertiesRoad, ChoicesInThePropertiesProgramComeBackAndArePrintedTurnedInB
   EXPECT_TRUE(captured);
   EXPECT_FALSE(seen.empty());
   EXPECT_NE(seen, idle) << "the status window sees the job";
+  EXPECT_LT(progress[0], 50) << "during page 1 of 2";
+  EXPECT_GE(progress[1], 50) << "during page 2 of 2";
+  const std::string bar1 = ReadWholeFile(screens + "\\status-bar-1.bmp"),
+                    bar2 = ReadWholeFile(screens + "\\status-bar-2.bmp");
+  EXPECT_FALSE(bar1.empty());
+  EXPECT_EQ(bar1.size(), bar2.size());
+  EXPECT_NE(bar1, bar2) << "the status window's bar did not move";
   EXPECT_TRUE(status.Close(10000)) << "the close event ends the status-only program";
 
   std::vector<simdevice::ReceivedJob> jobs = road.Device().Jobs();

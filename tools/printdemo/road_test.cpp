@@ -1,5 +1,6 @@
 // The print road of the demonstration on small pages: what the simulated
-// device printed is what was drawn, portrait and landscape, in bands.
+// device printed is what was drawn, portrait and landscape, in bands, and
+// the job's progress the device status library told meanwhile.
 #include <windows.h>
 #include <winspool.h>
 
@@ -7,10 +8,12 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "backend/cvvjcc32/test/install_file.h"
+#include "common/devstatus.h"
 #include "common/inkcart/inkcart_client.h"
 #include "device/printstream/print_stream_decoder.h"
 #include "tools/printdemo/demo_files.h"
@@ -58,16 +61,42 @@ TEST(PrintRoad, TheDevicePrintsWhatWasDrawn) {
   std::string error;
   // A band budget of 12 rows of 288 bytes, or 16 columns of 192 bytes.
   ASSERT_TRUE(road.Open(folder, 3456, &error)) << error;
-  printroad::Page portrait{printroad::DevMode(kWidth, kHeight, 300, 24, false), kItems};
-  printroad::Page landscape{printroad::DevMode(kHeight, kWidth, 300, 24, true), kItems};
+  // While each band is drawn, what the device status library tells.
+  int drawing = 0;
+  std::vector<std::pair<int, DEVSTATUS>> told;
+  const std::function<void()> readStatus = [&] {
+    DEVSTATUS status;
+    if (DEVSTATUS_GetStatusInfo(&status, road.PrinterName().c_str())) told.emplace_back(drawing, status);
+  };
+  std::vector<HostPageItem> items = kItems;
+  items.push_back(printroad::Call(&readStatus));
+  printroad::Page portrait{printroad::DevMode(kWidth, kHeight, 300, 24, false), items};
+  printroad::Page landscape{printroad::DevMode(kHeight, kWidth, 300, 24, true), items};
   printroad::Result result;
-  ASSERT_TRUE(road.Print({portrait, landscape}, L"print road test", &result, &error)) << error;
+  ASSERT_TRUE(road.Print({portrait, landscape}, L"print road test", &result, &error, [&](int page) { drawing = page; }))
+      << error;
   EXPECT_EQ(result.pages, 2);
   EXPECT_EQ(result.bands, 6 + 6);  // 64 rows in 6 bands; 96 columns in 6 strips
   EXPECT_GT(result.bytesToDevice, 0u);
-  // The device status library found the printer's job while it printed.
+  // The job's progress rises band by band: the page being drawn of the
+  // document's two, each page within its half, below 100 until the job
+  // ends (it once read "page 0 of 0, 100 %" throughout).
+  ASSERT_EQ(told.size(), 12u);
+  DWORD before = 0;
+  for (const auto& [page, status] : told) {
+    SCOPED_TRACE("page " + std::to_string(page) + ", " + std::to_string(status.nPercentageCompleted) + " %");
+    EXPECT_EQ(status.dwPrintingPageNumber, DWORD(page));
+    EXPECT_EQ(status.dwTotalPages, 2u);
+    EXPECT_GE(status.nPercentageCompleted, before);
+    EXPECT_GE(status.nPercentageCompleted, page == 1 ? 0u : 50u);
+    EXPECT_LT(status.nPercentageCompleted, page == 1 ? 50u : 100u);
+    before = status.nPercentageCompleted;
+  }
+  EXPECT_GT(told.back().second.nPercentageCompleted, told.front().second.nPercentageCompleted);
+  // The road's own reading, once a second and after the last page, ends there too.
   ASSERT_FALSE(result.status.empty());
-  EXPECT_EQ(result.status.back().rfind("page ", 0), 0u) << result.status.back();
+  EXPECT_EQ(result.status.back().rfind("page 2 of 2, ", 0), 0u) << result.status.back();
+  EXPECT_NE(result.status.back(), "page 2 of 2, 100 %");
 
   std::vector<simdevice::ReceivedJob> jobs = road.Device().Jobs();
   ASSERT_FALSE(jobs.empty());

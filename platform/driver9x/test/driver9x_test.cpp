@@ -1,6 +1,7 @@
 // The printer driver stand-in seen from an attached module: banding DCs on
 // the spooler's printers, band descriptions read through WOW32's real
-// 16:16 mapping, the fixed buffer, the data escape and spool-stream playback.
+// 16:16 mapping, the fixed buffer, the data escape to the port and
+// spool-stream playback.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +13,7 @@
 #include "common/print_processor9x.h"
 #include "platform/driver9x/driver9x_testing.h"
 #include "platform/driver9x/test/probe.h"
+#include "platform/spooler/testing/processor_testing.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
 using namespace spooler_testing;
@@ -282,21 +284,44 @@ TEST_F(Driver9x, FixedBufferAndDataEscape) {
   Driver9xGetCounters(&counters);
   EXPECT_EQ(counters.fixedBuffers, 0u);
 
-  // The data escape takes at most 65,520 bytes a call.
+  // Printer data outside a document has nowhere to go: nothing is taken.
+  const BYTE some[16] = {};
+  EXPECT_EQ(ProbeExtEscape(dc, print9x::kEscapeWriteData, sizeof some, reinterpret_cast<LPCSTR>(some), 0, nullptr),
+            0);
+  ProbeDeleteDC(dc);
+}
+
+// Catches: printer data kept by the driver instead of sent to the port,
+// more than 65,520 bytes taken at a call, bytes lost or repeated.
+TEST_F(Driver9x, DataEscapeSendsADocumentsDataToThePort) {
+  ASSERT_TRUE(InstallCaptureMonitor());
+  CapturePrinters printers;
+  const CapturePrinter p = printers.Make({L"Driver9x data", L"DRIVER9XDATA"});
+  ASSERT_FALSE(p.name.empty());
+  const std::string printer(p.name.begin(), p.name.end());
+  HDC dc = ProbeCreateDC(nullptr, printer.c_str(), nullptr);
+  ASSERT_NE(dc, nullptr);
+  ASSERT_GT(ProbeStartDoc(dc, "Driver9x data"), 0);
   std::vector<BYTE> data(70000);
   for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(i * 7);
-  WORD taken = static_cast<WORD>(65520);
-  EXPECT_EQ(ProbeExtEscape(dc, print9x::kEscapeWriteData, 65520, reinterpret_cast<LPCSTR>(data.data()), 2,
-                           reinterpret_cast<LPSTR>(&taken)), 65520);
+  WORD taken = static_cast<WORD>(data.size());
+  EXPECT_EQ(ProbeExtEscape(dc, print9x::kEscapeWriteData, static_cast<int>(data.size()),
+                           reinterpret_cast<LPCSTR>(data.data()), 2, reinterpret_cast<LPSTR>(&taken)),
+            65520);
+  EXPECT_EQ(taken, 65520);
   EXPECT_EQ(ProbeExtEscape(dc, print9x::kEscapeWriteData, 70000 - 65520,
                            reinterpret_cast<LPCSTR>(data.data() + 65520), 2, reinterpret_cast<LPSTR>(&taken)),
             70000 - 65520);
   EXPECT_EQ(taken, 70000 - 65520);
+  EXPECT_GT(ProbeEndDoc(dc), 0);
   ProbeDeleteDC(dc);
+  ShutdownSpooler();
+  EXPECT_TRUE(ReadFileBytes(p.capture) == std::string(data.begin(), data.end()));
   std::vector<BYTE> log(80000);
   ASSERT_EQ(Driver9xOutputLog(dc, log.data(), static_cast<DWORD>(log.size())), 70000u);
   log.resize(70000);
   EXPECT_EQ(log, data);
+  printers.RemoveAll();
 }
 
 TEST_F(Driver9x, BandFaults) {
