@@ -204,6 +204,36 @@ TEST_F(DeliveryTest, WithoutTheOcrProgramTextEntriesGive13AndDropTheImages) {
   EXPECT_TRUE(Files(root_ + "\\mail").empty());
 }
 
+// A page whose file cannot be written (the user folder lies under a file)
+// is delivered nowhere: no mail, no text from the OCR program, no program
+// started; the scan ends with kPageNotSaved and no page. Before, the name
+// of the missing file was listed and handed on as if it had been saved.
+TEST_F(DeliveryTest, APageThatCannotBeSavedIsNotDelivered) {
+  std::string file = root_ + "\\pages\\not-a-folder";
+  std::ofstream(file) << "x";
+  {
+    CRegRecordList list;
+    ASSERT_EQ(list.Open(CSettingsKey::ListPath(CSettingsKey::GetScanToEntriesName())), 0);
+    ASSERT_GE(list.FindRecord("ScanToIndex", kScanToUserFolder), 0);
+    ASSERT_TRUE(list.SetString("Application", file + "\\pages"));
+  }
+  struct Case {
+    int entry, fileType;
+  } cases[] = {{kScanToEmail, kFileBmp}, {kScanToEmail, kFileTxt}, {3, kFileJpg}};
+  for (const Case& c : cases) {
+    LoadFeeder(1);
+    int pages = -1;
+    std::vector<std::string> files;
+    EXPECT_EQ(services_.DoScanTo(c.entry, c.fileType, 4, 1, -1, &pages, &files), kPageNotSaved) << c.entry << " " << c.fileType;
+    EXPECT_EQ(pages, 0);
+    EXPECT_TRUE(files.empty());
+  }
+  EXPECT_NE(ReadFile(root_ + "\\source\\source.log").find("end transfer"), std::string::npos) << "the pages were scanned";
+  EXPECT_TRUE(Files(root_ + "\\mail").empty());
+  Sleep(500);  // a started program would have logged by now
+  EXPECT_FALSE(Exists(root_ + "\\device\\updater.log"));
+}
+
 TEST_F(DeliveryTest, ProgramEntryGetsItsQuotedPathAndOneQuotedArgumentAPage) {
   LoadFeeder(2);
   int pages = 0;
