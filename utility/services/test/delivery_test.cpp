@@ -568,6 +568,38 @@ TEST_F(CopyTest, PropertiesOpenOnceBringTheOpenSheetForwardAndUpdateOnOk) {
   EXPECT_NE(text.find("mode=11 "), std::string::npos) << "DM_IN_BUFFER | DM_OUT_BUFFER | DM_UPDATE\n" << text;
 }
 
+// The "Control" page group is asked for (4 in the word at offset 34 of the
+// private part) only in the driver's own 618-byte form, whose private part
+// is 470 bytes long; in any other form that offset is the driver's own data
+// and stays as it was (0 in the recording driver's records).
+TEST_F(CopyTest, PropertiesAskForTheControlPagesOnlyInTheDriversOwnForm) {
+  std::string log = root_ + "\\testui.log";
+  SetEnvironmentVariableA("K940_TESTUI_LOG", log.c_str());
+  const std::string title = MFPServices::GetPrinterName() + " Printing Preferences";
+  struct Case {
+    const char* privateSize;
+    const char* request;
+  } cases[] = {{"470", " request=4"}, {"1068", " request=0"}};
+  for (const Case& c : cases) {
+    SetEnvironmentVariableA("K940_TESTUI_PRIVATE", c.privateSize);
+    DeleteFileA(log.c_str());
+    std::thread cancel([&] {
+      HWND sheet = nullptr;
+      WaitUntil(20000, [&] { return (sheet = FindWindowA(nullptr, title.c_str())) != nullptr; });
+      if (sheet) PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    services_.ShowPrinterProperties(nullptr, "");
+    cancel.join();
+    std::string text = ReadFile(log);
+    size_t init = text.find("DocumentSheet init");
+    ASSERT_NE(init, std::string::npos) << c.privateSize << "\n" << text;
+    EXPECT_NE(text.substr(init, text.find('\n', init) - init).find(c.request), std::string::npos)
+        << c.privateSize << "\n" << text;
+  }
+  SetEnvironmentVariableA("K940_TESTUI_PRIVATE", nullptr);
+  SetEnvironmentVariableA("K940_TESTUI_LOG", nullptr);
+}
+
 // On Windows XP (and 2000) OK stores the sheet's device mode as the user's
 // default (level 9) instead of updating the printer's through the driver.
 TEST_F(CopyTest, PropertiesOnWindowsXpStoreTheUsersDefaultDeviceMode) {
