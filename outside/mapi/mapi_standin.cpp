@@ -1,7 +1,8 @@
 // MAPI32.DLL stand-in: a mail client that keeps each message it is handed
 // as mail-NNNN.txt (and a copy of each attached file beside it) in the
-// folder K940_MAIL_DIR names, and answers K940_MAIL_RESULT (default 0).
-// Never shipped.
+// folder K940_MAIL_DIR names, with the parent window it was given and which
+// of the calling program's windows took input during the call, and answers
+// K940_MAIL_RESULT (default 0). Never shipped.
 #include <windows.h>
 #include <mapi.h>
 
@@ -21,10 +22,49 @@ std::string MailFolder() {
   return std::string(folder) + "K940Mail";
 }
 
-ULONG Result() {
-  char value[16] = {};
+// K940_MAIL_RESULT is one answer or a list, "2,0": mail n gets the n-th
+// (the last one repeats).
+ULONG Result(int mail) {
+  char value[128] = {};
   DWORD n = GetEnvironmentVariableA("K940_MAIL_RESULT", value, sizeof value);
-  return n > 0 && n < sizeof value ? std::strtoul(value, nullptr, 10) : SUCCESS_SUCCESS;
+  if (n == 0 || n >= sizeof value) return SUCCESS_SUCCESS;
+  const char* item = value;
+  for (int i = 1; i < mail; ++i) {
+    const char* comma = std::strchr(item, ',');
+    if (!comma) break;
+    item = comma + 1;
+  }
+  return std::strtoul(item, nullptr, 10);
+}
+
+std::string Title(HWND window) {
+  char title[256] = {};
+  GetWindowTextA(window, title, sizeof title);
+  return title;
+}
+
+// The calling program's top-level windows that take input now: the shown
+// ones and the window handed to the call.
+struct ProgramWindows {
+  HWND parent;
+  std::string enabled;
+};
+
+BOOL CALLBACK NoteEnabled(HWND window, LPARAM param) {
+  auto* windows = reinterpret_cast<ProgramWindows*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId() || !(IsWindowVisible(window) || window == windows->parent)) return TRUE;
+  if (!IsWindowEnabled(window)) return TRUE;
+  if (!windows->enabled.empty()) windows->enabled += ", ";
+  windows->enabled += "\"" + Title(window) + "\"";
+  return TRUE;
+}
+
+std::string EnabledWindows(HWND parent) {
+  ProgramWindows windows{parent, ""};
+  EnumWindows(NoteEnabled, reinterpret_cast<LPARAM>(&windows));
+  return windows.enabled.empty() ? "none" : windows.enabled;
 }
 
 // The next free mail-NNNN.txt, made at once so two senders never share it.
@@ -63,9 +103,15 @@ ULONG Record(ULONG_PTR window, const MapiMessage* message, FLAGS flags, const ch
   std::string path = NewMailFile(&number);
   FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "wb");
   if (!f) return MAPI_E_FAILURE;
-  ULONG result = Result();
+  ULONG result = Result(number);
   std::fprintf(f, "call: %s\nflags: 0x%08lX\nwindow: %s\nresult: %lu\n", call, static_cast<unsigned long>(flags),
                window ? "yes" : "none", static_cast<unsigned long>(result));
+  HWND parent = reinterpret_cast<HWND>(window);
+  if (parent) {
+    std::fprintf(f, "window handle: %lu\nwindow title: %s\nwindow enabled: %s\n", static_cast<unsigned long>(window),
+                 Title(parent).c_str(), IsWindowEnabled(parent) ? "yes" : "no");
+  }
+  std::fprintf(f, "enabled windows: %s\n", EnabledWindows(parent).c_str());
   std::fprintf(f, "subject: %s\nnote: [%s]\n", Text(message->lpszSubject), Text(message->lpszNoteText));
   for (ULONG i = 0; i < message->nRecipCount && message->lpRecips; ++i) {
     const MapiRecipDesc& r = message->lpRecips[i];

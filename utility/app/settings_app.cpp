@@ -39,6 +39,9 @@ BOOL CSettingsApp::FindRunningInstance(HWND& window) {
 }
 
 BOOL CSettingsApp::InitInstance() {
+  // The services use this application (its main window, pump and idle
+  // work) from the first call on; ExitInstance unbinds it.
+  utility::SetAppHooks(&m_servicesHooks);
   AfxOleInit();  // a failure is ignored
   ParseSwitches();
   if (m_bRegister) {
@@ -85,6 +88,7 @@ BOOL CSettingsApp::InitInstance() {
 int CSettingsApp::ExitInstance() {
   delete m_pFormProcessor;
   m_pFormProcessor = nullptr;
+  utility::SetAppHooks(nullptr);
   return CWinApp::ExitInstance();
 }
 

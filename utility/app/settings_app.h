@@ -5,6 +5,7 @@
 #pragma once
 
 #include "utility/app/alert_wnd.h"
+#include "utility/app/program_hooks.h"
 #include "utility/formmodel/form_model.h"
 
 class CSettingsDlg;
@@ -36,4 +37,5 @@ class CSettingsApp : public CWinApp, public utility::AlertApp {
 
  private:
   utility::ServicesAdapter m_servicesLink;
+  CProgramHooks m_servicesHooks{*this};  // bound from start-up to exit
 };

@@ -75,13 +75,17 @@ bool CMapiMail::Send(ULONG flags) {
   message.nFileCount = static_cast<ULONG>(files.size());
   message.lpFiles = files.empty() ? nullptr : files.data();
 
+  // The mail client's dialog is modal to the whole program. A main window
+  // that was disabled already (a modal dialog of the program owns it) stays
+  // so afterwards.
   AppHooks& hooks = Hooks();
   HWND top = hooks.MainWindow();
   HWND focus = GetFocus();
+  bool topWasEnabled = top && IsWindowEnabled(top);
   hooks.EnableModeless(false);
-  if (top) hooks.EnableWindow(top, false);
+  if (topWasEnabled) hooks.EnableWindow(top, false);
   ULONG result = sendMail_(0, reinterpret_cast<ULONG_PTR>(top), &message, flags | MAPI_LOGON_UI, 0);
-  if (top) hooks.EnableWindow(top, true);
+  if (topWasEnabled) hooks.EnableWindow(top, true);
   hooks.EnableModeless(true);
   if (focus) hooks.SetFocus(focus);
   recipients_.clear();

@@ -66,7 +66,9 @@ DWORD MFPPort::Open(const char* channel) {
         if (flushed != 0) Close();
         return flushed;
       }
-      // Another channel is open: commands must not go out on it.
+      // Another channel is open: commands must not go out on it (the
+      // connection test leaves "STATUS" open, and the firmware query for
+      // "PRINTDATA" would otherwise go out there and fail). Closed first.
       Close();
     }
     if (!openChannel_) return kPortMissingEntry;

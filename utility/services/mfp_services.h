@@ -42,6 +42,7 @@ inline constexpr DWORD kDataBlockHeaderSize = 8;
 inline constexpr DWORD kBusyOrClosed = ERROR_ACCESS_DENIED;  // 5
 inline constexpr DWORD kNotADevicePacket = ERROR_IO_DEVICE;  // 1117
 inline constexpr DWORD kNoMemory = ERROR_NOT_ENOUGH_MEMORY;  // 8
+inline constexpr DWORD kPageNotSaved = ERROR_WRITE_FAULT;    // 29: a scanned page's file could not be written
 
 inline constexpr DWORD kFirmwareReplySize = 18;     // 8 bytes of block header, then the packet
 inline constexpr DWORD kFirmwareDigitsOffset = 15;  // three ASCII digits: 102 is version 1.02
@@ -187,7 +188,9 @@ class MFPServices {
   // JPEG at least 8 bits; quality -1: 127 for JPEG, 0 for the others.
   static bool SaveImage(HGLOBAL page, const std::string& path, int format, int quality);
   // Up to *count pages (42 without a count) into the folder of Scan To
-  // entry 1, as `fileType` (-1: entry 1's); the files go to *files.
+  // entry 1, as `fileType` (-1: entry 1's); the files go to *files. A page
+  // whose file cannot be written ends the scan with kPageNotSaved and is
+  // neither counted nor listed.
   DWORD ScanPages(int fileType, int mode, int contrast, int quality, int* count, std::vector<std::string>* files);
   // Scans and delivers to Scan To entry `entry`. With `files` the images
   // are the caller's and stay; 13 when a text type finds no OCR program.

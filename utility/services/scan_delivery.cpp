@@ -11,6 +11,7 @@
 #include "utility/services/mapi_mail.h"
 #include "utility/services/mfp_services.h"
 #include "utility/services/ocr_runner.h"
+#include "utility/services/trace.h"
 #include "utility/services/twain_session.h"
 
 namespace utility {
@@ -92,11 +93,21 @@ DWORD MFPServices::ScanPages(int fileType, int mode, int contrast, int quality, 
     gotPage = result == 0 && one > 0 && block;
     if (gotPage) {
       std::string path = MakeImageFileName(folder, fileType);
-      if (files) files->push_back(path);
       auto* slots = static_cast<HGLOBAL*>(GlobalLock(block));
-      SaveImage(slots[0], path, format, quality);
+      bool saved = SaveImage(slots[0], path, format, quality);
       GlobalUnlock(block);
-      ++pages;
+      if (saved) {
+        if (files) files->push_back(path);
+        ++pages;
+      } else {
+        // A page that is not in its file is not listed, so nothing mails,
+        // converts or hands on a file that is not there; the scan ends with
+        // the failure (the folder would refuse the next page too). What a
+        // failed save may have begun under the fresh name goes.
+        Trace("ScanPages: %s not saved", path.c_str());
+        DeleteFileA(path.c_str());
+        result = kPageNotSaved;
+      }
     }
     FreePages(block);
     if (result != 0) break;

@@ -447,6 +447,11 @@ TW_UINT16 CTwainSession::Acquire(HGLOBAL* handles, int* count, int mode) {
       if (IsFeederLoaded()) {
         HGLOBAL page = nullptr;
         bool memory = mode == 4 || mode == 5;
+        // A failed transfer of either kind counts no page and ends the
+        // loop: counted, the caller would get a page without a bitmap (and
+        // name a file that is never written); not counted but looped on, a
+        // source that keeps failing with paper in its feeder would be
+        // asked again without end.
         last = memory ? TransferMemory(&page) : NativeTransfer(&page);
         if (page) {
           if (trim_) TrimPage(&page);

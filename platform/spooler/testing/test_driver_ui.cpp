@@ -1,8 +1,9 @@
 // k940testui.dll: a driver user-interface library for the spooler stand-in's
 // tests. Each entry writes one line with its arguments to the file named by
 // the environment value K940_TESTUI_LOG and answers with fixed, recognisable
-// records: a default device mode of DEVMODEW plus the 8 bytes "K940TEST" (the
-// input's copies, print quality and y resolution kept),
+// records: a default device mode of DEVMODEW plus a private part that ends in
+// the 8 bytes "K940TEST" (8 bytes long, or as many as K940_TESTUI_PRIVATE
+// says; the input's copies, print quality and y resolution kept),
 // a page that writes the output device mode when the sheet applies, the
 // printer model's capabilities (test_driver_caps.h), and printer events that read and change the printer.
 // Not a stand-in of anything: a tool of the tests.
@@ -13,6 +14,7 @@
 #include <winspool.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,30 @@
 namespace {
 
 constexpr char kExtra[8] = {'K', '9', '4', '0', 'T', 'E', 'S', 'T'};
-constexpr LONG kDevModeSize = sizeof(DEVMODEW) + sizeof kExtra;
 constexpr int kPageTemplate = 100;
+// The word of the private part that a caller may set to ask for the
+// "Control" page group (in a private part that long enough).
+constexpr DWORD kPageGroupRequestOffset = 34;
 
 HINSTANCE g_module;
+
+WORD PrivateSize() {
+  char value[16] = {};
+  DWORD n = GetEnvironmentVariableA("K940_TESTUI_PRIVATE", value, sizeof value);
+  long size = n > 0 && n < sizeof value ? std::strtol(value, nullptr, 10) : 0;
+  return size >= static_cast<long>(sizeof kExtra) && size < 4096 ? static_cast<WORD>(size) : sizeof kExtra;
+}
+
+LONG DevModeSize() { return sizeof(DEVMODEW) + PrivateSize(); }
+
+// The input's request word, -1 when it has no private part of that length.
+int PageGroupRequest(const DOCUMENTPROPERTYHEADER* h) {
+  const DEVMODEW* in = (h->fMode & DM_IN_BUFFER) ? h->pdmIn : nullptr;
+  if (!in || in->dmDriverExtra < kPageGroupRequestOffset + sizeof(WORD)) return -1;
+  WORD word = 0;
+  memcpy(&word, reinterpret_cast<const BYTE*>(in) + in->dmSize + kPageGroupRequestOffset, sizeof word);
+  return word;
+}
 
 void Log(const wchar_t* format, ...) {
   wchar_t path[MAX_PATH];
@@ -50,15 +72,15 @@ void Log(const wchar_t* format, ...) {
 const wchar_t* Text(const wchar_t* s) { return s ? s : L"(null)"; }
 
 void DefaultDevMode(DEVMODEW* dm, const wchar_t* printer, short orientation) {
-  memset(dm, 0, kDevModeSize);
+  memset(dm, 0, DevModeSize());
   if (printer) lstrcpynW(dm->dmDeviceName, printer, 32);
   dm->dmSpecVersion = DM_SPECVERSION;
   dm->dmSize = sizeof(DEVMODEW);
-  dm->dmDriverExtra = sizeof kExtra;
+  dm->dmDriverExtra = PrivateSize();
   dm->dmFields = DM_ORIENTATION | DM_PAPERSIZE;
   dm->dmOrientation = orientation;
   dm->dmPaperSize = DMPAPER_A4;
-  memcpy(reinterpret_cast<BYTE*>(dm) + sizeof(DEVMODEW), kExtra, sizeof kExtra);
+  memcpy(reinterpret_cast<BYTE*>(dm) + DevModeSize() - sizeof kExtra, kExtra, sizeof kExtra);
 }
 
 int Orientation(const DEVMODEW* dm) { return dm ? dm->dmOrientation : -1; }
@@ -79,7 +101,7 @@ INT_PTR CALLBACK PageProc(HWND window, UINT message, WPARAM, LPARAM lParam) {
     if (sheet) {
       sheet->applied = true;
       DOCUMENTPROPERTYHEADER* h = sheet->header;
-      if (h && (h->fMode & DM_OUT_BUFFER) && h->pdmOut && h->cbOut >= static_cast<DWORD>(kDevModeSize))
+      if (h && (h->fMode & DM_OUT_BUFFER) && h->pdmOut && h->cbOut >= static_cast<DWORD>(DevModeSize()))
         DefaultDevMode(h->pdmOut, h->pszPrinterName, DMORIENT_LANDSCAPE);
       Log(L"Page apply");
     }
@@ -136,18 +158,19 @@ LONG WINAPI DrvDocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
   if (info) {
     auto* h = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
     if (info->Reason == PROPSHEETUI_REASON_INIT)
-      Log(L"DocumentSheet init printer=%ls mode=%lu cbOut=%lu", Text(h->pszPrinterName), h->fMode, h->cbOut);
+      Log(L"DocumentSheet init printer=%ls mode=%lu cbOut=%lu request=%d", Text(h->pszPrinterName), h->fMode, h->cbOut,
+          PageGroupRequest(h));
     return SheetReason(info, L"DocumentSheet", h);
   }
   auto* h = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(param);
   Log(L"DocumentPropertySheets printer=%ls handle=%d mode=%lu cbOut=%lu in=%d", Text(h->pszPrinterName),
       h->hPrinter != nullptr, h->fMode, h->cbOut, (h->fMode & DM_IN_BUFFER) ? Orientation(h->pdmIn) : -1);
   if (h->fMode == 0) {
-    h->cbOut = kDevModeSize;
-    return kDevModeSize;
+    h->cbOut = DevModeSize();
+    return DevModeSize();
   }
   if (h->fMode & DM_OUT_BUFFER) {
-    if (!h->pdmOut || h->cbOut < static_cast<DWORD>(kDevModeSize)) return SetLastError(ERROR_INSUFFICIENT_BUFFER), -1;
+    if (!h->pdmOut || h->cbOut < static_cast<DWORD>(DevModeSize())) return SetLastError(ERROR_INSUFFICIENT_BUFFER), -1;
     short orientation = DMORIENT_PORTRAIT;
     if ((h->fMode & DM_IN_BUFFER) && h->pdmIn && (h->pdmIn->dmFields & DM_ORIENTATION))
       orientation = h->pdmIn->dmOrientation;
@@ -183,13 +206,13 @@ DWORD WINAPI DrvDeviceCapabilities(HANDLE printer, LPWSTR device, WORD index, vo
 BOOL WINAPI DrvConvertDevMode(LPWSTR printer, DEVMODEW* in, DEVMODEW* out, LONG* size, DWORD mode) {
   Log(L"ConvertDevMode printer=%ls mode=%lu size=%ld in=%d", Text(printer), mode, size ? *size : -1L, in != nullptr);
   if (!size) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
-  if (*size < kDevModeSize || !out) {
-    *size = kDevModeSize;
+  if (*size < DevModeSize() || !out) {
+    *size = DevModeSize();
     return SetLastError(ERROR_INSUFFICIENT_BUFFER), FALSE;
   }
   if (!(mode & CDM_DRIVER_DEFAULT)) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   DefaultDevMode(out, printer, DMORIENT_LANDSCAPE);
-  *size = kDevModeSize;
+  *size = DevModeSize();
   return TRUE;
 }
 
@@ -210,8 +233,9 @@ BOOL WINAPI DrvPrinterEvent(LPWSTR printer, int event, DWORD flags, LPARAM) {
     std::vector<BYTE> buffer(needed + 1);
     auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
     if (GetPrinterW(h, 2, buffer.data(), needed, &needed)) {
-      bool ours = info->pDevMode && info->pDevMode->dmDriverExtra == sizeof kExtra &&
-                  !memcmp(reinterpret_cast<BYTE*>(info->pDevMode) + info->pDevMode->dmSize, kExtra, sizeof kExtra);
+      bool ours = info->pDevMode && info->pDevMode->dmDriverExtra == PrivateSize() &&
+                  !memcmp(reinterpret_cast<BYTE*>(info->pDevMode) + info->pDevMode->dmSize + PrivateSize() - sizeof kExtra,
+                          kExtra, sizeof kExtra);
       Log(L"PrinterEvent initialize printer=%ls port=%ls devmode=%ls flags=%lu", Text(printer),
           Text(info->pPortName), ours ? L"driver" : L"other", flags);
       info->pComment = const_cast<LPWSTR>(L"initialised by the driver");

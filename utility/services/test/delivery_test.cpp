@@ -204,6 +204,36 @@ TEST_F(DeliveryTest, WithoutTheOcrProgramTextEntriesGive13AndDropTheImages) {
   EXPECT_TRUE(Files(root_ + "\\mail").empty());
 }
 
+// A page whose file cannot be written (the user folder lies under a file)
+// is delivered nowhere: no mail, no text from the OCR program, no program
+// started; the scan ends with kPageNotSaved and no page. Before, the name
+// of the missing file was listed and handed on as if it had been saved.
+TEST_F(DeliveryTest, APageThatCannotBeSavedIsNotDelivered) {
+  std::string file = root_ + "\\pages\\not-a-folder";
+  std::ofstream(file) << "x";
+  {
+    CRegRecordList list;
+    ASSERT_EQ(list.Open(CSettingsKey::ListPath(CSettingsKey::GetScanToEntriesName())), 0);
+    ASSERT_GE(list.FindRecord("ScanToIndex", kScanToUserFolder), 0);
+    ASSERT_TRUE(list.SetString("Application", file + "\\pages"));
+  }
+  struct Case {
+    int entry, fileType;
+  } cases[] = {{kScanToEmail, kFileBmp}, {kScanToEmail, kFileTxt}, {3, kFileJpg}};
+  for (const Case& c : cases) {
+    LoadFeeder(1);
+    int pages = -1;
+    std::vector<std::string> files;
+    EXPECT_EQ(services_.DoScanTo(c.entry, c.fileType, 4, 1, -1, &pages, &files), kPageNotSaved) << c.entry << " " << c.fileType;
+    EXPECT_EQ(pages, 0);
+    EXPECT_TRUE(files.empty());
+  }
+  EXPECT_NE(ReadFile(root_ + "\\source\\source.log").find("end transfer"), std::string::npos) << "the pages were scanned";
+  EXPECT_TRUE(Files(root_ + "\\mail").empty());
+  Sleep(500);  // a started program would have logged by now
+  EXPECT_FALSE(Exists(root_ + "\\device\\updater.log"));
+}
+
 TEST_F(DeliveryTest, ProgramEntryGetsItsQuotedPathAndOneQuotedArgumentAPage) {
   LoadFeeder(2);
   int pages = 0;
@@ -536,6 +566,38 @@ TEST_F(CopyTest, PropertiesOpenOnceBringTheOpenSheetForwardAndUpdateOnOk) {
   }
   EXPECT_EQ(sheets, 1u) << text;
   EXPECT_NE(text.find("mode=11 "), std::string::npos) << "DM_IN_BUFFER | DM_OUT_BUFFER | DM_UPDATE\n" << text;
+}
+
+// The "Control" page group is asked for (4 in the word at offset 34 of the
+// private part) only in the driver's own 618-byte form, whose private part
+// is 470 bytes long; in any other form that offset is the driver's own data
+// and stays as it was (0 in the recording driver's records).
+TEST_F(CopyTest, PropertiesAskForTheControlPagesOnlyInTheDriversOwnForm) {
+  std::string log = root_ + "\\testui.log";
+  SetEnvironmentVariableA("K940_TESTUI_LOG", log.c_str());
+  const std::string title = MFPServices::GetPrinterName() + " Printing Preferences";
+  struct Case {
+    const char* privateSize;
+    const char* request;
+  } cases[] = {{"470", " request=4"}, {"1068", " request=0"}};
+  for (const Case& c : cases) {
+    SetEnvironmentVariableA("K940_TESTUI_PRIVATE", c.privateSize);
+    DeleteFileA(log.c_str());
+    std::thread cancel([&] {
+      HWND sheet = nullptr;
+      WaitUntil(20000, [&] { return (sheet = FindWindowA(nullptr, title.c_str())) != nullptr; });
+      if (sheet) PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    });
+    services_.ShowPrinterProperties(nullptr, "");
+    cancel.join();
+    std::string text = ReadFile(log);
+    size_t init = text.find("DocumentSheet init");
+    ASSERT_NE(init, std::string::npos) << c.privateSize << "\n" << text;
+    EXPECT_NE(text.substr(init, text.find('\n', init) - init).find(c.request), std::string::npos)
+        << c.privateSize << "\n" << text;
+  }
+  SetEnvironmentVariableA("K940_TESTUI_PRIVATE", nullptr);
+  SetEnvironmentVariableA("K940_TESTUI_LOG", nullptr);
 }
 
 // On Windows XP (and 2000) OK stores the sheet's device mode as the user's

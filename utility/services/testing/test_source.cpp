@@ -2,8 +2,10 @@
 // twice: K940TestSource.ds (family "Corvane K940 Test") and OtherSource.ds
 // (family "Other Scanner"). source.ini in the folder K940_TWAIN_TEST_DIR
 // names sets its pages and picture ([source] Pages, Width, Height,
-// WhiteRows, Buffer, Fault = none / closereq / extrarows; [state] Taken, the
-// pages already taken from the feeder); every request it
+// WhiteRows, Buffer, Fault = none / closereq / extrarows, NotifyAfter = the
+// milliseconds between enabling and the notice, from a timer of the
+// application's thread, 0 at once; [state] Taken, the pages already taken
+// from the feeder); every request it
 // gets and every value set goes to source.log there. Pixels below the white
 // top rows are a function of (x, y) and, in red, of the page's place in the
 // feeder. Never shipped.
@@ -32,6 +34,7 @@ struct Settings {
   int height = 12;
   int whiteRows = 0;
   int buffer = 1024;
+  int notifyAfter = 0;
   std::string fault = "none";
 };
 
@@ -72,6 +75,7 @@ Settings ReadSettings() {
   s.height = GetPrivateProfileIntA("source", "Height", s.height, ini.c_str());
   s.whiteRows = GetPrivateProfileIntA("source", "WhiteRows", s.whiteRows, ini.c_str());
   s.buffer = GetPrivateProfileIntA("source", "Buffer", s.buffer, ini.c_str());
+  s.notifyAfter = GetPrivateProfileIntA("source", "NotifyAfter", s.notifyAfter, ini.c_str());
   char fault[32] = {};
   GetPrivateProfileStringA("source", "Fault", "none", fault, sizeof fault, ini.c_str());
   s.fault = fault;
@@ -120,6 +124,15 @@ TW_UINT16 Notify(TW_UINT16 msg) {
                        : nullptr;
   Log("notify %04x", msg);
   return entry ? entry(&g_self, &g_app, DG_CONTROL, DAT_NULL, msg, nullptr) : TWRC_FAILURE;
+}
+
+// The notice of a late source: its timer fires on the application's thread
+// while the application waits in its own loop.
+TW_UINT16 g_lateNotice = MSG_NULL;
+
+void CALLBACK LateNotice(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  Notify(g_lateNotice);
 }
 
 TW_UINT16 OneValue(TW_CAPABILITY* cap, TW_UINT16 type, TW_UINT32 value) {
@@ -252,7 +265,13 @@ TW_UINT16 Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
       Log("enable showui %u modalui %u", ui->ShowUI, ui->ModalUI);
       g_scan.nextRow = 0;
       g_scan.transferred = false;
-      Notify(g_scan.settings.fault == "closereq" ? MSG_CLOSEDSREQ : MSG_XFERREADY);
+      TW_UINT16 notice = g_scan.settings.fault == "closereq" ? MSG_CLOSEDSREQ : MSG_XFERREADY;
+      if (g_scan.settings.notifyAfter > 0) {
+        g_lateNotice = notice;
+        SetTimer(nullptr, 0, g_scan.settings.notifyAfter, &LateNotice);
+      } else {
+        Notify(notice);
+      }
       return TWRC_SUCCESS;
     }
     if (msg == MSG_DISABLEDS) {

@@ -279,6 +279,34 @@ TEST_F(FaxPagesTest, JournalClickSurvivesASliderAndOkGoesBackToTheFaxPage) {
   EXPECT_EQ(static_cast<CFaxPage*>(dialog_.page(kFax))->m_settings.RingerVolume, 3);
 }
 
+// The dial mode has nothing the user could change: its radio pair is
+// created hidden and stays so, and the device's pulse dialling goes back as
+// it came when the page writes (it was clickable, and a click changed it).
+TEST_F(FaxPagesTest, DialModeRadiosStayHiddenAndTheDevicesModeGoesBackUnchanged) {
+  utility::FAXSETTINGS fax;
+  utility::MFPServices::GetDefaultFaxSettings(fax);
+  fax.DialMode = 1;
+  ASSERT_EQ(utility::TheServices().WriteFaxSettings(fax), 0u);
+  Show(kAdvanced);
+  auto hidden = [&] {
+    for (int id : {IDC_DIAL_TONE, IDC_DIAL_PULSE}) {
+      if (GetWindowLongA(Item(kAdvanced, id), GWL_STYLE) & WS_VISIBLE) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(hidden()) << "on the shown page";
+  MoveSlider(kAdvanced, IDC_FAX_RINGER, 3);
+  device_.ClearLog();
+  SendMessageA(dialog_.m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_OK_BUTTON, BN_CLICKED), 0);
+  uitest::Pump();
+  EXPECT_EQ(Writes('A'), 1);
+  EXPECT_TRUE(hidden()) << "after OK";
+  utility::FAXSETTINGS back;
+  ASSERT_EQ(utility::TheServices().ReadFaxSettings(back), 0u);
+  EXPECT_EQ(back.DialMode, 1);
+  EXPECT_EQ(back.RingerVolume, 3);
+}
+
 // ---- Speed dial page
 
 TEST_F(FaxPagesTest, TheFirstAddressDecidesTheTypeAndEmptyingItSwitches) {
