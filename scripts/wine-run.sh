@@ -35,10 +35,15 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-"mscoree,mshtml=;winspool.drv,spools
 work= xvfb= mounted= pid= follower=
 isolate() {
   local master=${K940_ISOLATE_PREFIX:-$build/wineprefix-tests}
-  "$here/wine-prefix.sh" "$master" || return 1
   local parent=${K940_ISOLATE_DIR:-${TMPDIR:-/tmp}}
   mkdir -p "$parent" && work=$(mktemp -d "$parent/k940-run.XXXXXX") || return 1
   mkdir -p "$work/upper" "$work/scratch" "$work/prefix" "$work/cwd"
+  # Xvfb picks a free display and names it once it takes connections; it
+  # starts while the prefix is made ready.
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb=$!
+  echo "$xvfb" >"$work/xvfb.pid"
+  "$here/wine-prefix.sh" "$master" || return 1
   # Copy on write where the system has overlays; a whole copy elsewhere.
   if mount -t overlay overlay -o "lowerdir=$master,upperdir=$work/upper,workdir=$work/scratch" \
        "$work/prefix" 2>/dev/null; then
@@ -47,10 +52,6 @@ isolate() {
     cp -a "$master/." "$work/prefix/" || return 1
   fi
   export WINEPREFIX=$work/prefix
-  # Xvfb picks a free display and names it once it takes connections.
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-  xvfb=$!
-  echo "$xvfb" >"$work/xvfb.pid"
   local tries
   for ((tries = 0; tries < 600; tries++)); do
     [[ -s $work/display ]] && break
@@ -63,13 +64,17 @@ isolate() {
 finish() {
   [[ -n $pid ]] && kill "$pid" 2>/dev/null
   [[ -n $follower ]] && { wait "$follower" 2>/dev/null; }
-  if [[ -n $work ]]; then
+  [[ -n $work ]] || return 0
+  # The program has ended and its output is out: its machine is taken down
+  # in the background, so the next program need not wait for that.
+  (
+    trap '' HUP
     wineserver -k 2>/dev/null
-    wineserver -w 2>/dev/null
-    [[ -n $xvfb ]] && { kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; }
+    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null
     [[ -n $mounted ]] && { umount "$work/prefix" 2>/dev/null || umount -l "$work/prefix" 2>/dev/null; }
     rm -rf "$work"
-  fi
+  ) </dev/null >/dev/null 2>&1 &
+  disown
 }
 trap 'finish; exit 143' TERM INT HUP
 
