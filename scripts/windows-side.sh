@@ -17,5 +17,9 @@ trap 'rm -f "$job" "$job.rc"' EXIT
   echo "export BUILD_DIR=$(printf %q "$build") K940_IN_TESTVM=1"
   printf '%q ' "$@"; echo
 } >"$job"
-echo "This host cannot run 32-bit x86 code: running on the emulated test machine."
+if [[ ${K940_TESTVM:-} == 1 ]]; then
+  echo "K940_TESTVM=1: running on the emulated test machine."
+else
+  echo "This host cannot run 32-bit x86 code: running on the emulated test machine."
+fi
 "$root/scripts/testvm/run.sh" "$root" "$job"
