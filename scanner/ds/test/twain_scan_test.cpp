@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +216,9 @@ HWND ScannerWindow() {
   return found;
 }
 
+// The scanner window's Scan command (its menu's, and the key table's).
+constexpr WPARAM kScanCommand = 2062;
+
 // With the source's own window: its close box asks the application to close
 // the source, and the session ends without an image and without an error.
 TEST_F(TwainScanTest, TheWindowsCloseBoxEndsASessionWithTheWindow) {
@@ -238,6 +243,105 @@ TEST_F(TwainScanTest, TheWindowsCloseBoxEndsASessionWithTheWindow) {
   EXPECT_TRUE(ok) << app.error();
   EXPECT_TRUE(app.closeRequested());
   EXPECT_EQ(images, 0);
+  EXPECT_TRUE(answerer.boxes().empty()) << answerer.boxes()[0];
+}
+
+// A file of the Windows folder put back as it was when the test ends.
+struct KeptFile {
+  explicit KeptFile(std::string file) : path(std::move(file)) {
+    std::ifstream in(path, std::ios::binary);
+    existed = in.good();
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ~KeptFile() {
+    if (!existed) {
+      DeleteFileA(path.c_str());
+      return;
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  std::string path;
+  bool existed = false;
+  std::string bytes;
+};
+
+// The source's kept settings with two jobs on the glass, 100 dpi colour,
+// neutral tones, each marked turned (so that a scanner which scans colour
+// in three passes takes the job through its raw file first).
+void WriteTwoJobSettings(const std::string& path) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "[Fotivo]\r\nVersion=Corvane K940 Scanner\r\nSettingVer=300\r\nTotalJob=2\r\n[job]\r\n";
+  const int frames[2][4] = {{0, 0, 2400, 1200}, {3600, 2400, 6000, 3600}};
+  for (int n = 1; n <= 2; ++n) {
+    const int* f = frames[n - 1];
+    out << "JFrmL" << n << "=" << f[0] << "\r\nJFrmT" << n << "=" << f[1] << "\r\nJFrmR" << n << "=" << f[2]
+        << "\r\nJFrmB" << n << "=" << f[3] << "\r\n";
+  }
+  out << "[user]\r\n";
+  for (int n = 1; n <= 2; ++n) {
+    out << "UScMd" << n << "=2081\r\nURes1" << n << "=2142\r\nURotFlip" << n << "=2\r\n";
+    for (const char* c : {"M", "R", "G", "B"}) {
+      out << "UH_" << c << n << "=255\r\nUS_" << c << n << "=0\r\nUG_" << c << n << "=100\r\n";
+    }
+  }
+}
+
+// Two jobs scanned by the window's Scan command, the last through its raw
+// file: once the application has ended the last transfer the loop is over,
+// no raw or batch file is left in the Windows folder (before, the last
+// job's raw file stayed open there with its image) and the job that was
+// current at the Scan command, the first, is current again (before, the
+// last job stayed current).
+TEST_F(TwainScanTest, ATwoJobBatchEndsWithItsFilesGoneAndTheFirstJobCurrent) {
+  simdevice::ScannerValues values = scanner_.Values();
+  values.colourFlags = 0x06;  // colour in three passes: each job needs its raw file
+  scanner_.SetValues(values);
+  KeptFile settings(WindowsFile("bvds32.ini"));  // the Scan command keeps the jobs there
+  WriteTwoJobSettings(settings.path);
+
+  ScanRequest request = Request(Transfer::kNative, TWPT_RGB, 100);
+  request.showUi = true;
+  request.images = 2;
+  request.readyTimeoutMs = Patient(20000);
+  bool posted = false;
+  std::thread user([&] {
+    for (DWORD start = ClockNow(); ClockNow() - start < Patient(15000); ClockSleep(50)) {
+      if (HWND w = ScannerWindow()) {
+        posted = PostMessageA(w, WM_COMMAND, kScanCommand, 0) != FALSE;
+        return;
+      }
+    }
+  });
+  BoxAnswerer answerer("ok", false);
+  TwainApp app;
+  std::vector<ScannedImage> images;
+  std::vector<std::string> verdicts;
+  const bool ok = app.Scan(request, [&](ScannedImage& image) {
+    verdicts.push_back(CheckChart(image, app.layout(), 0));
+    images.push_back(image);
+  });
+  user.join();
+  ASSERT_TRUE(posted);
+  ASSERT_TRUE(ok) << app.error();
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(verdicts, (std::vector<std::string>{"match", "match"}));
+  EXPECT_EQ(images[1].Width(), 200);
+  EXPECT_EQ(images[1].Height(), 100);
+  // (The window takes the first job's settings from its quick-settings slot
+  // when it opens, so only the last job is still marked turned.)
+  int fromRawFile = 0;
+  for (const auto& e : scanner_.ReadScanLog()) fromRawFile += e.call == "33" && !e.Field("raw_file").empty();
+  EXPECT_EQ(fromRawFile, 1) << "the last job read back from its raw file";
+
+  for (const char* name : {"nalotmp.xxx", "nalobtch.xxx"}) {
+    EXPECT_EQ(GetFileAttributesA(WindowsFile(name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+  }
+  TW_IMAGELAYOUT layout = {};
+  ASSERT_TRUE(app.CurrentLayout(&layout));
+  EXPECT_EQ(std::vector<int>({layout.Frame.Left.Whole, layout.Frame.Top.Whole, layout.Frame.Right.Whole,
+                              layout.Frame.Bottom.Whole}),
+            std::vector<int>({0, 0, 2, 1}))
+      << "the first job current again";
   EXPECT_TRUE(answerer.boxes().empty()) << answerer.boxes()[0];
 }
 
