@@ -9,6 +9,7 @@
 #include "scanner/core/message_box.h"
 #include "scanner/core/scan_job.h"
 #include "scanner/core/session_state.h"
+#include "scanner/core/settings_file.h"
 #include "scanner/core/ui_helpers.h"
 #include "scanner/core/window_link.h"
 
@@ -24,8 +25,6 @@ constexpr UINT kPreviewLayout = 1043;
 constexpr LONG kDefaultScanWidth = 9600;
 constexpr LONG kDefaultScanHeight = 14160;
 constexpr int kControlMenuOffset = 4 * sizeof(LONG);  // window word 4
-
-void (*g_clearSettingsFileName)() = nullptr;
 
 struct StoreInit {
   StoreInit() { ResetAttributeStore(); }
@@ -344,7 +343,7 @@ void SetPreviewWidth(LONG width) {
 }
 
 void SessionReset() {
-  if (g_clearSettingsFileName) g_clearSettingsFileName();
+  SetCurrentSettingsFile("");
   if (ScanJob* job = Job()) {
     job->toFile = 0;
     job->settings.UMatch = 0;
@@ -362,8 +361,6 @@ void ResetAttributeStore() {
   g_store.session.nColorChannel = 3;
   g_store.previewDisplayDpi = 28;
 }
-
-void SetSessionResetHook(void (*clearSettingsFileName)()) { g_clearSettingsFileName = clearSettingsFileName; }
 
 HMENU ControlMenu(HWND button) {
   if (button == nullptr || GetClassLongA(button, GCL_CBWNDEXTRA) < kControlMenuOffset + static_cast<int>(sizeof(LONG))) {

@@ -14,6 +14,7 @@
 #include "scanner/core/scan_job.h"
 #include "scanner/core/scan_reader.h"
 #include "scanner/core/session_state.h"
+#include "scanner/core/status_dialog.h"
 #include "scanner/core/system_paths.h"
 #include "scanner/core/tone_tables.h"
 
@@ -75,6 +76,7 @@ bool TransferInfo(TW_IMAGEINFO* info) {
 
 int Prescan() {
   g_scan.acquisitionMode = kAcquirePreview;
+  ParkingSeen = FALSE;
   ScanJob* previewJob = NewFrameFromSettings();
   if (previewJob == nullptr) return 0;
   ScanJob* remembered = g_store.session.currentJob;

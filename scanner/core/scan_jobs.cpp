@@ -14,6 +14,7 @@
 #include "scanner/core/scan_reader.h"
 #include "scanner/core/scan_window.h"
 #include "scanner/core/session_state.h"
+#include "scanner/core/status_dialog.h"
 #include "scanner/core/system_paths.h"
 #include "scanner/core/tone_tables.h"
 #include "scanner/core/ui_helpers.h"
@@ -127,6 +128,7 @@ void RunScanJobs(BOOL start) {
   if (!start && !g_running) return;
   if (start) {
     g_running = true;
+    ParkingSeen = FALSE;
     g_session.DSState = STATE6;
     UI_DisableWindows(TRUE);
     for (ScanJob* j = JobListHead(); j; j = j->next) j->status = 0;

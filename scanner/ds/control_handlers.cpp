@@ -13,6 +13,7 @@
 #include "scanner/core/scan_window.h"
 #include "scanner/core/session_state.h"
 #include "scanner/core/source_session.h"
+#include "scanner/core/status_dialog.h"
 #include "scanner/core/ui_helpers.h"
 #include "scanner/ds/request_handlers.h"
 
@@ -103,6 +104,7 @@ TW_UINT16 DS_UserInterface(const DSRequest& r) {
     } else {
       // The application's own scan of the current job, not a preview.
       g_scan.acquisitionMode = kAcquireSingle;
+      ParkingSeen = FALSE;
       NotifyXferReady();  // state 6
     }
     return TWRC_SUCCESS;

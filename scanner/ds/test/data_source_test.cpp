@@ -19,6 +19,7 @@
 #include "scanner/core/scan_job.h"
 #include "scanner/core/session_state.h"
 #include "scanner/core/source_session.h"
+#include "scanner/core/status_dialog.h"
 #include "scanner/core/system_paths.h"
 #include "scanner/core/test/scanner_test_support.h"
 #include "scanner/core/window_link.h"
@@ -173,27 +174,15 @@ TEST_F(DataSourceTest, RequestsOutOfSequenceFailAndTheStatusTellsOnce) {
 
 // A window that records the commands and key messages it receives.
 struct KeyWindow {
-  static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<KeyWindow*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-    if (self && message == WM_COMMAND) self->commands.push_back(LOWORD(wParam));
-    if (self && message == WM_KEYDOWN) ++self->keys;
-    if (self && message == WM_SYSKEYDOWN) self->altKeys.push_back(static_cast<WORD>(wParam));
-    return DefWindowProcA(w, message, wParam, lParam);
-  }
-  KeyWindow() {
-    WNDCLASSA c{};
-    c.lpfnWndProc = Proc;
-    c.hInstance = GetModuleHandleA(nullptr);
-    c.lpszClassName = "FotivoTestKeyWindow";
-    RegisterClassA(&c);
-    hwnd = CreateWindowA(c.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, c.hInstance, nullptr);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~KeyWindow() { DestroyWindow(hwnd); }
-  HWND hwnd = nullptr;
   std::vector<WORD> commands;
   std::vector<WORD> altKeys;
   int keys = 0;
+  scannertest::RecordingWindow window{[this](UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
+    if (message == WM_KEYDOWN) ++keys;
+    if (message == WM_SYSKEYDOWN) altKeys.push_back(static_cast<WORD>(wParam));
+  }};
+  HWND hwnd = window.hwnd();
 };
 
 // Keys while the source is enabled: a key of the scanner window's table is
@@ -296,6 +285,31 @@ TEST_F(DataSourceTest, NativeImageFromEnableToEnd) {
   bool ended = false;
   for (const auto& e : scanner_.ReadScanLog()) ended = ended || e.call == "50";
   EXPECT_TRUE(ended);
+}
+
+// The application that needs its transfer ended at the parking step (host
+// code 7) gets that from a scan's second parking on; each scan it starts
+// begins afresh, so the parking of an earlier scan does not end this one's
+// transfer at its first parking, before the application took the image.
+TEST_F(DataSourceTest, HostSevensScanStartsWithoutAParkingSeen) {
+  strcpy(app_.ProductName, "Micrografx Picture Publisher");
+  Open();
+  ASSERT_EQ(g_session.HostAppCode, 7);
+  scannertest::CountingWindow preview(scannertest::kPreviewTransferEnd);
+  g_store.layout.previewWindow = preview.hwnd();
+  ParkingSeen = TRUE;  // as an earlier scan leaves it
+  ASSERT_EQ(Enable(FALSE), TWRC_SUCCESS);
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(Call(DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS) << Status();
+  TW_HANDLE dib = nullptr;
+  ASSERT_EQ(Call(DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_XFERDONE) << Status();
+  GlobalFree(dib);
+  EXPECT_TRUE(ParkingSeen);
+  EXPECT_EQ(preview.count(), 0) << "the first parking of this scan";
+  TW_PENDINGXFERS pending{};
+  EXPECT_EQ(Call(DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+  EXPECT_EQ(preview.count(), 1) << "the application's own end";
+  g_store.layout.previewWindow = nullptr;
 }
 
 // The frame: nothing stored unless every edge passes, clamping reported,

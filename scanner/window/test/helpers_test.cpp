@@ -13,6 +13,8 @@
 #include "scanner/core/scan_reader.h"
 #include "scanner/core/session_state.h"
 #include "scanner/core/test/store_test_support.h"
+#include "scanner/core/window_link.h"
+#include "scanner/window/frame.h"
 #include "scanner/window/ui_seams.h"
 
 namespace {
@@ -128,6 +130,21 @@ TEST_F(DiskTest, FullDriveOfTheSavedJobs) {
   strcpy(job->folder, "d:\\");
   g_disks[3] = {};
   EXPECT_EQ(UI_FindFullDrive(JobListHead()), 0);
+}
+
+// The scanner window hands the core every entry of the window link (the
+// watch over the source manager's dialog too): none is left doing nothing
+// in the product, where only the window installs them.
+TEST(WindowLinkEntries, TheWindowFillsEveryEntry) {
+  using Entry = void (*)();
+  const WindowLink link = UI_WindowEntries();
+  static_assert(sizeof(WindowLink) % sizeof(Entry) == 0, "the link holds entries only");
+  Entry entries[sizeof(WindowLink) / sizeof(Entry)];
+  std::memcpy(entries, &link, sizeof link);
+  for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) EXPECT_NE(entries[i], nullptr) << "entry " << i;
+  UI_InstallWindowLink();
+  EXPECT_EQ(Window().UI_WatchManagerWindow, &UI_WatchManagerWindow);
+  ResetWindowLink();
 }
 
 // The watch runs while an image waits for the application (state 6).
