@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "scanner/core/bitmap_file.h"
 #include "scanner/core/message_box.h"
 #include "scanner/core/scan_job.h"
 #include "scanner/core/session_state.h"
@@ -319,7 +320,8 @@ void SetOriginal(LONG original) {
   if (g_store.layout.mainWindow) {
     SetAttrInt(ATTR_ZOOM, 100);
     g_store.lastOriginal = original;
-    RefreshFrameLimits(FALSE);
+    // A preview of one original shows nothing of another.
+    RefreshFrameLimits(TRUE);
   } else {
     g_store.session.zoom = 100;
   }
@@ -757,12 +759,8 @@ int RefreshFrameLimits(BOOL dropPreview) {
   EnableMenuCommand(settings, 2011, w >= 3600 && h >= 6000);
 
   if (dropPreview) {
-    if (g_store.previewDib) GlobalFree(g_store.previewDib);
-    for (HGLOBAL& dib : g_store.matchedPreview) {
-      if (dib) GlobalFree(dib);
-      dib = nullptr;
-    }
-    g_store.previewDib = nullptr;
+    FreePreviewDib(&g_store.previewDib);
+    FreeMatchedPreviews();
   }
   Window().UI_DoCommand(2016);
   return 1;
