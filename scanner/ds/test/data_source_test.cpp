@@ -185,66 +185,65 @@ struct KeyWindow {
   HWND hwnd = window.hwnd();
 };
 
-// Keys while the source is enabled: a key of the scanner window's table is
-// that window's command and nothing more (handed to the dialog navigation
-// as well, one Ctrl+P would preview twice); its other keys go to the
-// navigation; keys of the application's own windows stay the application's.
+// Keys while the source is enabled: a key of the scanner window's table
+// (Alt+P, Alt+S, Alt+J, Alt+X) is that window's command, once, whichever of
+// its controls has the focus, and nothing more (handed to the dialog
+// navigation first, it reached the focused window as well, and the
+// scanner window answers these keys itself: one key, two previews or
+// scans); nothing is left to translate into a mnemonic. Its other keys go
+// to the navigation; keys of the application's own windows stay the
+// application's.
 TEST_F(DataSourceTest, WindowKeysAreOneCommandAndOtherKeysGoToTheNavigation) {
   Open();
   ASSERT_EQ(Enable(FALSE), TWRC_SUCCESS);
   KeyWindow window, application;
   ASSERT_NE(window.hwnd, nullptr);
   g_store.layout.mainWindow = window.hwnd;
+  HWND button = CreateWindowA("BUTTON", "Scan", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, window.hwnd, nullptr, nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
   BYTE state[256] = {};
-  state[VK_CONTROL] = 0x80;
+  state[VK_MENU] = 0x80;
   ASSERT_TRUE(SetKeyboardState(state));
+  const struct {
+    WORD key, command;
+  } table[] = {{'P', 2281}, {'S', 2285}, {'J', 2282}, {'X', 2283}};
+  for (const auto& k : table) {
+    SCOPED_TRACE(static_cast<char>(k.key));
+    window.commands.clear();
+    window.altKeys.clear();
+    MSG alt{button, WM_SYSKEYDOWN, k.key, 0x20190001};
+    TW_EVENT event{&alt, MSG_XFERREADY};
+    EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+    EXPECT_EQ(event.TWMessage, MSG_NULL);
+    EXPECT_EQ(window.commands, std::vector<WORD>{k.command});
+    EXPECT_TRUE(window.altKeys.empty());
+    MSG left;
+    EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_SYSCHAR, WM_SYSCHAR, PM_REMOVE));
+  }
+  window.commands.clear();
 
-  MSG ctrlP{window.hwnd, WM_KEYDOWN, 'P', 0x00190001};
-  TW_EVENT event{&ctrlP, MSG_XFERREADY};
-  EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
-  EXPECT_EQ(event.TWMessage, MSG_NULL);
-  EXPECT_EQ(window.commands, std::vector<WORD>{2281});
-  EXPECT_EQ(window.keys, 0);
-
-  MSG appKey{application.hwnd, WM_KEYDOWN, 'P', 0x00190001};
-  event = TW_EVENT{&appKey, MSG_NULL};
+  MSG appKey{application.hwnd, WM_SYSKEYDOWN, 'P', 0x20190001};
+  TW_EVENT event{&appKey, MSG_NULL};
   EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
-  EXPECT_EQ(window.commands.size(), 1u);
+  EXPECT_TRUE(window.commands.empty());
   EXPECT_TRUE(application.commands.empty());
 
-  state[VK_CONTROL] = 0;
+  MSG other{button, WM_SYSKEYDOWN, 'D', 0x20200001};
+  event = TW_EVENT{&other, MSG_NULL};
+  EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);  // through the navigation
+  EXPECT_TRUE(window.commands.empty());
+
+  state[VK_MENU] = 0;
   ASSERT_TRUE(SetKeyboardState(state));
   MSG plain{window.hwnd, WM_KEYDOWN, 'A', 0x001E0001};
   event = TW_EVENT{&plain, MSG_NULL};
   EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
   EXPECT_EQ(window.keys, 1);  // through the navigation to the window
-  EXPECT_EQ(window.commands.size(), 1u);
-
-  // The window's Alt keys reach the window once whichever of its controls
-  // has the focus, and nothing is left to translate into a mnemonic; other
-  // Alt keys go to the navigation.
-  HWND button = CreateWindowA("BUTTON", "Scan", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, window.hwnd, nullptr, nullptr, nullptr);
-  ASSERT_NE(button, nullptr);
-  for (WORD key : {'P', 'S', 'J'}) {
-    SCOPED_TRACE(static_cast<char>(key));
-    window.altKeys.clear();
-    MSG alt{button, WM_SYSKEYDOWN, key, 0x20190001};
-    event = TW_EVENT{&alt, MSG_NULL};
-    EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
-    EXPECT_EQ(window.altKeys, std::vector<WORD>{key});
-    MSG left;
-    EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_SYSCHAR, WM_SYSCHAR, PM_REMOVE));
-  }
-  window.altKeys.clear();
-  MSG other{button, WM_SYSKEYDOWN, 'D', 0x20200001};
-  event = TW_EVENT{&other, MSG_NULL};
-  EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
-  EXPECT_TRUE(window.altKeys.empty());
+  EXPECT_TRUE(window.commands.empty());
   MSG pending;
   while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE)) {
   }
   DestroyWindow(button);
-  EXPECT_EQ(window.commands.size(), 1u);
   g_store.layout.mainWindow = nullptr;
 }
 
