@@ -26,7 +26,13 @@ constexpr int kMsgUnknownImageMode = 21290;
 constexpr int kMsgErrorOpenFile = 21291;
 constexpr int kMsgErrorWriteFile = 21292;
 constexpr DWORD kStripLimit = 60000;
-constexpr LONG kUnitsPerInch = 1200;  // of frames and areas
+constexpr int kRepaintPreview = 1;  // UI_InvalidatePreview's flag for the preview window
+
+HWND PreviewWindow() {
+  HWND preview = nullptr;
+  GetAttribute(ATTR_PREVIEW_WND, &preview);
+  return preview;
+}
 
 // Bytes of one device line of a pass: the least buffer the reader takes.
 DWORD DeviceLineBytes() {
@@ -71,22 +77,6 @@ bool TransferInfo(TW_IMAGEINFO* info) {
     return false;
   }
   return true;
-}
-
-// The part of the preview window that shows rows first..end - 1 of a
-// preview image of `dpi` over `area` (1/1200 inch), repainted at once.
-void PaintPreviewBand(const RECT& area, LONG dpi, LONG first, LONG end) {
-  HWND preview = nullptr;
-  GetAttribute(ATTR_PREVIEW_WND, &preview);
-  if (preview == nullptr || dpi <= 0 || end <= first) return;
-  POINT topLeft = {area.left, area.top + static_cast<LONG>(int64_t{first} * kUnitsPerInch / dpi)};
-  POINT bottomRight = {area.right, area.top + static_cast<LONG>(int64_t{end} * kUnitsPerInch / dpi)};
-  Window().Prev_DeviceToWindow(&topLeft);
-  Window().Prev_DeviceToWindow(&bottomRight);
-  // A pixel around it for the rounding of the conversion.
-  RECT band = {topLeft.x - 1, topLeft.y - 1, bottomRight.x + 2, bottomRight.y + 2};
-  InvalidateRect(preview, &band, FALSE);
-  UpdateWindow(preview);
 }
 
 }  // namespace
@@ -164,17 +154,17 @@ int Prescan() {
       }
       if (!info.Planar) scanned = std::max(scanned, y + 1);
     }
-    const LONG bandEnd = info.Planar ? planeRows : static_cast<LONG>(xfer.YOffset + xfer.Rows);
-    const LONG bandStart = bandEnd - static_cast<LONG>(xfer.Rows);
     if (info.Planar && planeRows >= height) {
       planeRows = 0;
       --plane;
     }
     if (info.Planar) scanned = std::max(scanned, planeRows);
     GlobalUnlock(dib);
-    // The new band is shown with the display tables, then the scan's come back.
+    // The new band is shown at once with the display tables, then the
+    // scan's come back.
     BuildToneTables(256, GetToneFlags(TRUE), FALSE);
-    PaintPreviewBand(previewJob->frame, dpi, bandStart, bandEnd);
+    Window().UI_InvalidatePreview(kRepaintPreview, FALSE);
+    if (HWND preview = PreviewWindow()) UpdateWindow(preview);
     BuildToneTables(256, GetToneFlags(FALSE), FALSE);
     if (rc == TWRC_XFERDONE) break;
   }
