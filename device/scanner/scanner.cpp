@@ -479,6 +479,8 @@ DWORD Scanner::CommandLocked(State& s, DWORD handle, DWORD code, void* input, vo
       if (directory->lookupTable && !lut.Parse(directory->lookupTable)) return kConditionBadRecord;
       fields += " " + WindowLogFields(block, lut);
       if (s.scanning) return kConditionSequence;
+      // A scanner whose information says it takes no table refuses one.
+      if (directory->lookupTable && !(s.values.byte42 & kTakesLookupTable)) return kConditionNotSupported;
       WindowFields f = FieldsOfBlock(block.data());
       if (DWORD c = CheckWindow(s.values, f, true)) return c;
       if ((f.original == int(kUnitAdapter) || f.original == int(kUnitNegative)) && !s.values.adapter) {

@@ -48,12 +48,15 @@ struct ScannerValues {
   int feederWidth = 10200, feederHeight = 16800;
   int lenses = 1;
   int colourFlags = 0x0A;   // 0x02 grey, 0x08 one-pass colour; 0x06 three-pass
-  int byte42 = 0x01;        // bit 0: takes a lookup table
+  int byte42 = 0x01;        // bit 0 (kTakesLookupTable): takes a lookup table; clear, a window with one is refused
   int byte44 = 0;           // bits 1, 2: 10 or 12 index bits in the table
   int word12 = 0x0200;      // 0x200: 10 bits a sample, 0x800: 12
   bool adapter = false;     // transparency adapter present and ready
   DWORD acceptedPort = 0;
 };
+
+// The information's bit that says the scanner takes a lookup table.
+inline constexpr int kTakesLookupTable = 0x01;
 
 // Calls a fault can strike besides the command codes.
 inline constexpr int kCallAny = 0;
@@ -85,7 +88,7 @@ inline constexpr DWORD kConditionBadRecord = 0x2003;    // a record's size or a 
 inline constexpr DWORD kConditionBadPort = 0x2004;
 inline constexpr DWORD kConditionSequence = 0x2005;     // e.g. start without a window, read without a scan
 inline constexpr DWORD kConditionUnknownCommand = 0x2006;
-inline constexpr DWORD kConditionNotSupported = 0x2007; // image data from a temporary file, second lens
+inline constexpr DWORD kConditionNotSupported = 0x2007; // image data from a temporary file, second lens, a table it does not take
 inline constexpr DWORD kConditionNoAdapter = dll32::kConditionSilent;
 
 struct ScanLogEntry {

@@ -377,6 +377,16 @@ TEST_F(ScannerTest, LevelsThenTheLookupTableShapeTheSamples) {
   DWORD condition = 0;
   EXPECT_NE(SetWindow(handle, deep, &broken, &condition), 0u);
   EXPECT_EQ(condition, kConditionBadRecord);
+
+  // A scanner that takes no table (its information says so) refuses one;
+  // without one its samples are the levelled chart.
+  ScannerValues values = scanner_.Values();
+  values.byte42 = 0;
+  scanner_.SetValues(values);
+  EXPECT_NE(SetWindow(handle, rgb, &invert, &condition), 0u);
+  EXPECT_EQ(condition, kConditionNotSupported);
+  image = Scan(handle, rgb);
+  EXPECT_EQ(Bytes(image.begin() + 4 * 3, image.begin() + 5 * 3), (Bytes{255, 0, 255}));  // magenta
 }
 
 TEST_F(ScannerTest, BusyWhilePrintingAndScriptedConditions) {

@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "scanner/core/bitmap_file.h"
 #include "scanner/core/message_box.h"
 #include "scanner/core/scan_job.h"
 #include "scanner/core/session_state.h"
+#include "scanner/core/settings_file.h"
 #include "scanner/core/ui_helpers.h"
 #include "scanner/core/window_link.h"
 
@@ -24,8 +26,6 @@ constexpr UINT kPreviewLayout = 1043;
 constexpr LONG kDefaultScanWidth = 9600;
 constexpr LONG kDefaultScanHeight = 14160;
 constexpr int kControlMenuOffset = 4 * sizeof(LONG);  // window word 4
-
-void (*g_clearSettingsFileName)() = nullptr;
 
 struct StoreInit {
   StoreInit() { ResetAttributeStore(); }
@@ -320,7 +320,8 @@ void SetOriginal(LONG original) {
   if (g_store.layout.mainWindow) {
     SetAttrInt(ATTR_ZOOM, 100);
     g_store.lastOriginal = original;
-    RefreshFrameLimits(FALSE);
+    // A preview of one original shows nothing of another.
+    RefreshFrameLimits(TRUE);
   } else {
     g_store.session.zoom = 100;
   }
@@ -344,7 +345,7 @@ void SetPreviewWidth(LONG width) {
 }
 
 void SessionReset() {
-  if (g_clearSettingsFileName) g_clearSettingsFileName();
+  SetCurrentSettingsFile("");
   if (ScanJob* job = Job()) {
     job->toFile = 0;
     job->settings.UMatch = 0;
@@ -362,8 +363,6 @@ void ResetAttributeStore() {
   g_store.session.nColorChannel = 3;
   g_store.previewDisplayDpi = 28;
 }
-
-void SetSessionResetHook(void (*clearSettingsFileName)()) { g_clearSettingsFileName = clearSettingsFileName; }
 
 HMENU ControlMenu(HWND button) {
   if (button == nullptr || GetClassLongA(button, GCL_CBWNDEXTRA) < kControlMenuOffset + static_cast<int>(sizeof(LONG))) {
@@ -760,12 +759,8 @@ int RefreshFrameLimits(BOOL dropPreview) {
   EnableMenuCommand(settings, 2011, w >= 3600 && h >= 6000);
 
   if (dropPreview) {
-    if (g_store.previewDib) GlobalFree(g_store.previewDib);
-    for (HGLOBAL& dib : g_store.matchedPreview) {
-      if (dib) GlobalFree(dib);
-      dib = nullptr;
-    }
-    g_store.previewDib = nullptr;
+    FreePreviewDib(&g_store.previewDib);
+    FreeMatchedPreviews();
   }
   Window().UI_DoCommand(2016);
   return 1;

@@ -193,5 +193,3 @@ void ResetAttributeStore();
 
 // The menu a command-menu or option button carries in its window words.
 HMENU ControlMenu(HWND button);
-// Clears the current settings file name (installed by the settings files).
-void SetSessionResetHook(void (*clearSettingsFileName)());

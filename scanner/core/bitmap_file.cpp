@@ -206,6 +206,13 @@ int WriteDibFile(const char* path, HGLOBAL dib) {
   return ok ? 1 : 0;
 }
 
+void FreeMatchedPreviews() {
+  for (HGLOBAL& matched : g_store.matchedPreview) {
+    if (matched != nullptr) GlobalFree(matched);
+    matched = nullptr;
+  }
+}
+
 void FreePreviewDib(HGLOBAL* dib) {
   if (dib != nullptr && *dib != nullptr) {
     GlobalFree(*dib);

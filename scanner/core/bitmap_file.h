@@ -22,6 +22,9 @@ int WriteDibFile(const char* path, HGLOBAL dib);
 // Frees the DIB (when there is one) and nulls the handle, then deletes the
 // preview palette and clears ATTR_PREVIEW_PALETTE.
 void FreePreviewDib(HGLOBAL* dib);
+// Frees both colour-matched preview images (ATTR_MATCHED_PREVIEW_DIB) and
+// clears them.
+void FreeMatchedPreviews();
 
 // Colour-table entries of a header (core = a 12-byte BITMAPCOREHEADER).
 DWORD DibColorCount(const void* header, BOOL core);

@@ -14,6 +14,7 @@
 #include "scanner/core/scan_job.h"
 #include "scanner/core/scan_reader.h"
 #include "scanner/core/session_state.h"
+#include "scanner/core/status_dialog.h"
 #include "scanner/core/system_paths.h"
 #include "scanner/core/tone_tables.h"
 
@@ -25,6 +26,13 @@ constexpr int kMsgUnknownImageMode = 21290;
 constexpr int kMsgErrorOpenFile = 21291;
 constexpr int kMsgErrorWriteFile = 21292;
 constexpr DWORD kStripLimit = 60000;
+constexpr int kRepaintPreview = 1;  // UI_InvalidatePreview's flag for the preview window
+
+HWND PreviewWindow() {
+  HWND preview = nullptr;
+  GetAttribute(ATTR_PREVIEW_WND, &preview);
+  return preview;
+}
 
 // Bytes of one device line of a pass: the least buffer the reader takes.
 DWORD DeviceLineBytes() {
@@ -75,6 +83,7 @@ bool TransferInfo(TW_IMAGEINFO* info) {
 
 int Prescan() {
   g_scan.acquisitionMode = kAcquirePreview;
+  ParkingSeen = FALSE;
   ScanJob* previewJob = NewFrameFromSettings();
   if (previewJob == nullptr) return 0;
   ScanJob* remembered = g_store.session.currentJob;
@@ -151,9 +160,11 @@ int Prescan() {
     }
     if (info.Planar) scanned = std::max(scanned, planeRows);
     GlobalUnlock(dib);
-    // The new band is shown with the display tables, then the scan's come back.
+    // The new band is shown at once with the display tables, then the
+    // scan's come back.
     BuildToneTables(256, GetToneFlags(TRUE), FALSE);
-    Window().UI_InvalidatePreview(0, FALSE);
+    Window().UI_InvalidatePreview(kRepaintPreview, FALSE);
+    if (HWND preview = PreviewWindow()) UpdateWindow(preview);
     BuildToneTables(256, GetToneFlags(FALSE), FALSE);
     if (rc == TWRC_XFERDONE) break;
   }

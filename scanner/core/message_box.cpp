@@ -1,12 +1,12 @@
 // Message boxes of the data source: the one place they are shown.
 #include "scanner/core/message_box.h"
 
+#include "scanner/core/attributes.h"
 #include "scanner/core/loc_strings.h"
 
 namespace {
 
 MessageBoxHandler g_handler;
-HWND (*g_defaultOwner)() = nullptr;
 
 constexpr int kNoTextId = 10200;  // asks for a box with an empty text
 constexpr int kTextChars = 255;
@@ -21,13 +21,15 @@ int ShowMessageBox(HWND owner, const std::string& text, const std::string& capti
 
 void SetMessageBoxHandler(MessageBoxHandler handler) { g_handler = std::move(handler); }
 
-void SetMessageBoxDefaultOwner(HWND (*lookup)()) { g_defaultOwner = lookup; }
-
 int UI_MessageBox(HWND owner, int textId, int captionId, UINT flags) {
   char text[kTextChars] = {};
   char caption[kCaptionChars] = {};
   if (textId != kNoTextId && !LoadLocString(textId, text, sizeof text)) text[0] = '\0';
   LoadLocString(captionId, caption, sizeof caption);
-  if (owner == nullptr && g_defaultOwner != nullptr) owner = g_defaultOwner();
+  if (owner == nullptr) {
+    HWND preview = nullptr;
+    GetAttribute(ATTR_PREVIEW_WND, &preview);
+    if (preview != nullptr && IsWindow(preview)) owner = preview;
+  }
   return ShowMessageBox(owner, text, caption, flags);
 }

@@ -20,9 +20,6 @@ void SetMessageBoxHandler(MessageBoxHandler handler);
 // A message box from two localised texts (LoadLocString): the text at most
 // 254 characters, the caption 127. The id 10200, or a text that is not
 // found, shows as an empty text; a caption that is not found shows as the
-// loader gave it. Without an owner the preview window owns the box.
+// loader gave it. Without an owner the preview window (ATTR_PREVIEW_WND)
+// owns the box while it exists.
 int UI_MessageBox(HWND owner, int textId, int captionId, UINT flags);
-
-// The window that owns a box shown without an owner (the preview window,
-// once the scanner window exists).
-void SetMessageBoxDefaultOwner(HWND (*lookup)());

@@ -10,6 +10,7 @@
 
 #include "scanner/core/attributes.h"
 #include "scanner/core/loc_strings.h"
+#include "scanner/core/scan_reader.h"
 #include "scanner/core/system_paths.h"
 #include "scanner/core/ui_helpers.h"
 #include "scanner/core/window_link.h"
@@ -100,7 +101,7 @@ LONG ParseTrailingCounter(std::string& base) {
     ++digits;
   }
   LONG counter = digits ? atol(base.substr(base.size() - digits).c_str()) : 0;
-  base.resize(base.size() - digits);
+  base.erase(base.size() - digits);
   return std::clamp<LONG>(counter, 0, kMaxCounter);
 }
 
@@ -465,9 +466,9 @@ ScanJob* MergeFrames() {
   maxX = std::min(maxX, limitX);
   maxY = std::min(maxY, limitY);
   if (descreen) {
-    // The descreen step needs the device's high resolution (the acquisition
-    // code maps it; without it the device word stands).
-    LONG high = caps.mergeWord;
+    // The descreen step needs at least the resolution the device's word
+    // maps to.
+    const LONG high = MapHighResolution(caps.mergeWord);
     maxX = std::max(maxX, high);
     maxY = std::max(maxY, high);
   }

@@ -1,5 +1,7 @@
 // The Scan command's job loop: one job a call, continued by the main
-// window's private message after each saved job or finished transfer.
+// window's private message after each saved job or finished transfer, and
+// ended (files gone, the remembered job current again) when no job is left
+// or a transfer is given up.
 #include "scanner/core/scan_jobs.h"
 
 #include <string>
@@ -12,6 +14,7 @@
 #include "scanner/core/scan_reader.h"
 #include "scanner/core/scan_window.h"
 #include "scanner/core/session_state.h"
+#include "scanner/core/status_dialog.h"
 #include "scanner/core/system_paths.h"
 #include "scanner/core/tone_tables.h"
 #include "scanner/core/ui_helpers.h"
@@ -25,6 +28,7 @@ constexpr UINT kPreviewScanEnds = 1039;
 constexpr char kRawFile[] = "nalotmp.xxx";     // one job, before its second pass
 constexpr char kBatchFile[] = "nalobtch.xxx";  // a batch's union, scanned once
 
+bool g_running = false;  // from the Scan command to the loop's end
 ScanJob* g_nextJob = nullptr;
 ScanJob* g_rememberedJob = nullptr;
 int g_loopMode = kAcquireSingle;  // 1, 2 or 5: how the loop takes its jobs
@@ -107,12 +111,24 @@ void EndJobLoop() {
   UI_DisableWindows(FALSE);
   Window().UI_RefreshFromJob();
   g_nextJob = nullptr;
+  g_rememberedJob = nullptr;
+  g_running = false;
+}
+
+HWND MainWindow() {
+  HWND main = nullptr;
+  GetAttribute(ATTR_MAIN_WND, &main);
+  return main;
 }
 
 }  // namespace
 
 void RunScanJobs(BOOL start) {
+  // A continuation left over from a loop that has ended meanwhile.
+  if (!start && !g_running) return;
   if (start) {
+    g_running = true;
+    ParkingSeen = FALSE;
     g_session.DSState = STATE6;
     UI_DisableWindows(TRUE);
     for (ScanJob* j = JobListHead(); j; j = j->next) j->status = 0;
@@ -167,16 +183,35 @@ void RunScanJobs(BOOL start) {
   if (handled && StateGood()) {
     // One job reading the feeder stays current: each round takes a sheet.
     if (!(JobCount() == 1 && job->settings.UOrg == kOriginalFeeder)) g_nextJob = Following(job);
-    if (job->toFile) {
-      // A saved job is not announced: the loop goes on by itself.
-      HWND main = nullptr;
-      GetAttribute(ATTR_MAIN_WND, &main);
-      if (main && g_nextJob) PostMessageA(main, UIM_NEXT_JOB, 0, 0);
-      if (!g_nextJob) EndJobLoop();
-    }
+    // A saved job is not announced: the loop goes on by itself.
+    if (job->toFile) ContinueScanJobs();
     return;
   }
   EndJobLoop();
 }
 
 BOOL ScanJobsPending() { return g_nextJob != nullptr; }
+
+void ContinueScanJobs() {
+  if (!g_running) return;
+  HWND main = MainWindow();
+  if (g_nextJob && main) {
+    PostMessageA(main, UIM_NEXT_JOB, 0, 0);
+  } else {
+    EndJobLoop();
+  }
+}
+
+void EndScanJobs() {
+  if (g_running) EndJobLoop();
+}
+
+void ResetPendingTransfers() {
+  LONG& state = g_session.DSState;
+  if (state != STATE6 && state != STATE7) return;
+  if (state == STATE7) EndDeviceScan();
+  g_progress.XferPhase = kXferEnded;
+  if (!g_session.SourceDisabledOnce) EndTransfer();
+  state = STATE5;
+  EndScanJobs();
+}

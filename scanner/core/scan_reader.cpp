@@ -151,10 +151,10 @@ TW_UINT16 ReadDevice(BYTE* into, DWORD bytes) {
   return TWRC_SUCCESS;
 }
 
-BYTE ToneChannel() {
-  return g_progress.pixelCode == 5 ? static_cast<BYTE>(g_scan.channelSelect == 0x20 ? 3 : g_scan.channelSelect == 0x40 ? 2 : 1)
-                                   : 0;
-}
+// The channel byte of the pass being read (0x80 red, 0x40 green, 0x20
+// blue) for a three-pass scan, whose planes each take their own table;
+// 0 (the master table) otherwise.
+BYTE ToneChannel() { return g_progress.pixelCode == 5 ? g_scan.channelSelect : 0; }
 
 // Reads the strip's lines and converts them into `out`.
 TW_UINT16 ReadStrip(BYTE* out, LONG lines, LONG outBytes) {

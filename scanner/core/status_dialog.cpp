@@ -8,6 +8,7 @@
 #include "scanner/core/loc_dialog.h"
 #include "scanner/core/loc_strings.h"
 #include "scanner/core/resource_ids.h"
+#include "scanner/core/scan_reader.h"
 #include "scanner/core/session_state.h"
 
 BOOL ParkingSeen = FALSE;
@@ -44,7 +45,6 @@ struct StatusDialogState {
 };
 
 StatusDialogState g_status;
-void (*g_endTransfer)() = nullptr;
 
 // Keys pressed while the Abort button has the focus reach the dialog too.
 LRESULT CALLBACK AbortButtonProc(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -229,7 +229,7 @@ int ShowScanStatus(int step) {
       break;
     case kStatusParking:
       SendStatusText(kKeyParking);
-      if (g_session.HostAppCode == kHostEndsTransferAtParking && ParkingSeen && g_endTransfer) g_endTransfer();
+      if (g_session.HostAppCode == kHostEndsTransferAtParking && ParkingSeen) EndTransfer();
       ParkingSeen = TRUE;
       break;
     case kStatusProcessing:
@@ -282,8 +282,6 @@ void DrawSunkenFrame(HDC dc, int left, int top, int right, int bottom) {
 void DrawRaisedFrame(HDC dc, int left, int top, int right, int bottom) {
   DrawFrame(dc, left, top, right, bottom, kFrameWhite, kFrameDark, kFrameLight, kFrameMid);
 }
-
-void SetEndTransferHook(void (*endTransfer)()) { g_endTransfer = endTransfer; }
 
 HWND ScanStatusWindow() { return g_status.window; }
 int ScanStatusPaintCount() { return g_status.paintCount; }

@@ -40,13 +40,11 @@ void PumpMessages();
 void DrawSunkenFrame(HDC dc, int left, int top, int right, int bottom);
 void DrawRaisedFrame(HDC dc, int left, int top, int right, int bottom);
 
-// Cleared by the scanner window when the user starts a scan or a preview,
-// set by the parking step.
+// Cleared when a scan or a preview starts (the Scan command, a preview
+// scan, an application's own scan without the window), set by the parking
+// step; from the second parking of a scan on, the one application that
+// needs it gets its transfer ended (EndTransfer).
 extern BOOL ParkingSeen;
-
-// The transfer's end, run by the parking step for the one application that
-// needs it; set by the acquisition code.
-void SetEndTransferHook(void (*endTransfer)());
 
 // For tests: the open dialog (or null) and how often its bar was painted.
 HWND ScanStatusWindow();

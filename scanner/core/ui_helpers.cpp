@@ -156,7 +156,10 @@ LONG UI_DefaultHighlight() {
 }
 
 LONG UI_LevelToPercent(LONG v) {
-  LONG p = (200 * v - 25600) / 255;
+  // Rounded to the nearest, so that the top of the scale reads 100 as the
+  // bottom reads -100 (truncated, 255 gave 99).
+  const LONG n = 200 * v - 25600;
+  const LONG p = (n >= 0 ? n + 127 : n - 127) / 255;
   return p < -100 ? -100 : p > 100 ? 100 : p;
 }
 

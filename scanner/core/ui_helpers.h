@@ -37,6 +37,9 @@ LONG UI_DefaultMasterGamma();
 LONG UI_DefaultGamma();
 LONG UI_DefaultHighlight();
 
+// A level 0..255 as a percentage -100..100 ((200 v - 25600) / 255 to the
+// nearest, so 0, 128 and 255 read -100, 0 and 100); a brightness
+// -100..100 as a level 1..255.
 LONG UI_LevelToPercent(LONG v);
 LONG UI_BrightnessToLevel(LONG b);
 

@@ -13,6 +13,7 @@
 #include "scanner/core/scan_window.h"
 #include "scanner/core/session_state.h"
 #include "scanner/core/source_session.h"
+#include "scanner/core/status_dialog.h"
 #include "scanner/core/ui_helpers.h"
 #include "scanner/ds/request_handlers.h"
 
@@ -55,19 +56,12 @@ TW_UINT16 OpenDS(const DSRequest& r) {
 TW_UINT16 CloseDS() {
   if (!StateIn(STATE4, STATE7)) return RequestFailed(TWCC_SEQERROR);
   if (State() == STATE7) EndDeviceScan();
+  EndScanJobs();
   g_session.appIdentity = TW_IDENTITY{};
   State() = STATE3;
   PumpWaitingMessages();
   CloseSource();
   return TWRC_SUCCESS;
-}
-
-// The transfer under way, if any, is given up (state 5 afterwards).
-void GiveUpTransfer() {
-  if (State() == STATE7) EndDeviceScan();
-  g_progress.XferPhase = kXferEnded;
-  if (!g_session.SourceDisabledOnce) EndTransfer();
-  State() = STATE5;
 }
 
 // A feeder job with another sheet waiting: one more image is pending.
@@ -78,8 +72,6 @@ bool FeederHasSheet() {
 }
 
 }  // namespace
-
-void ResetPendingTransfers() { GiveUpTransfer(); }
 
 TW_UINT16 DS_Identity(const DSRequest& r) {
   switch (r.msg) {
@@ -112,13 +104,15 @@ TW_UINT16 DS_UserInterface(const DSRequest& r) {
     } else {
       // The application's own scan of the current job, not a preview.
       g_scan.acquisitionMode = kAcquireSingle;
+      ParkingSeen = FALSE;
       NotifyXferReady();  // state 6
     }
     return TWRC_SUCCESS;
   }
   if (r.msg == MSG_DISABLEDS) {
     if (!StateIn(STATE4, STATE7)) return RequestFailed(TWCC_SEQERROR);
-    if (StateIn(STATE6, STATE7)) GiveUpTransfer();
+    ResetPendingTransfers();
+    EndScanJobs();  // a batch of saved jobs may still be running
     DisableSource(ui ? ui->ShowUI : FALSE);
     g_session.SourceDisabledOnce = TRUE;
     State() = STATE4;
@@ -167,17 +161,16 @@ TW_UINT16 DS_PendingXfers(const DSRequest& r) {
         // The next sheet is the next image.
         pending->Count = static_cast<TW_UINT16>(-1);
         State() = STATE6;
-      } else if (ScanJobsPending()) {
-        HWND main = nullptr;
-        GetAttribute(ATTR_MAIN_WND, &main);
-        if (main) PostMessageA(main, UIM_NEXT_JOB, 0, 0);
+      } else {
+        // The Scan command's next job, or the end of its loop.
+        ContinueScanJobs();
       }
       return TWRC_SUCCESS;
     case MSG_RESET:
       if (!StateIn(STATE6, STATE7)) return RequestFailed(TWCC_SEQERROR);
       if (pending == nullptr) return RequestFailed(TWCC_BADVALUE);
       pending->Count = 0;
-      GiveUpTransfer();
+      ResetPendingTransfers();
       return TWRC_SUCCESS;
     default: return RequestFailed(TWCC_BADPROTOCOL);
   }

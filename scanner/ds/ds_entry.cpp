@@ -37,21 +37,13 @@ constexpr char kAcceleratorTable[] = "NALO_ACCE_KEY";
 
 bool Enabled() { return g_session.DSState >= STATE5 && g_session.DSState <= STATE7; }
 
-// The scanner window's own Alt keys (Preview; Scan by S or J) press its
-// buttons whichever of its controls has the focus: the main window answers
-// them, so they go to it alone, untranslated. Through the navigation they
-// reached the focused control (a button clicked keeps the focus), which
-// does nothing with them.
-bool IsWindowKey(const MSG& message) {
-  return message.message == WM_SYSKEYDOWN &&
-         (message.wParam == 'P' || message.wParam == 'S' || message.wParam == 'J');
-}
-
-// An event of the application's message loop: the scanner window's
-// accelerators, its own Alt keys, then its dialog navigation. A key of the
-// table is the window's command and ends there: handed to the navigation as
-// well, one key would run its command twice. Messages of the application's own
-// windows stay the application's.
+// An event of the application's message loop: the scanner window's key
+// table (Alt+P preview, Alt+S and Alt+J scan, Alt+X), then its dialog
+// navigation. A key of the table is the window's command and ends there,
+// whichever of its controls has the focus: handed to the navigation as
+// well, the key reached the focused window too, and the scanner window
+// answers these Alt keys itself, so one key would run its command twice.
+// Messages of the application's own windows stay the application's.
 TW_UINT16 ProcessEvent(TW_EVENT* event) {
   if (!Enabled()) return RequestFailed(TWCC_SEQERROR);
   HWND main = nullptr;
@@ -62,10 +54,6 @@ TW_UINT16 ProcessEvent(TW_EVENT* event) {
   event->TWMessage = MSG_NULL;
   HACCEL keys = LoadAcceleratorsA(LocModule(), kAcceleratorTable);
   if (keys && TranslateAcceleratorA(main, keys, message)) return TWRC_DSEVENT;
-  if (IsWindowKey(*message)) {
-    SendMessageA(main, message->message, message->wParam, message->lParam);
-    return TWRC_DSEVENT;
-  }
   return IsDialogMessageA(main, message) ? TWRC_DSEVENT : TWRC_NOTDSEVENT;
 }
 

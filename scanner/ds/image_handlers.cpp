@@ -6,6 +6,7 @@
 #include "scanner/core/attributes.h"
 #include "scanner/core/image_transfers.h"
 #include "scanner/core/scan_job.h"
+#include "scanner/core/scan_jobs.h"
 #include "scanner/core/scan_reader.h"
 #include "scanner/core/session_state.h"
 #include "scanner/core/tone_tables.h"

@@ -35,6 +35,3 @@ TW_UINT16 DS_Palette8(const DSRequest& request);
 
 // A failure with its condition code.
 TW_UINT16 RequestFailed(TW_UINT16 condition);
-// Resets the pending transfers as MSG_RESET does (state 5); the scanner
-// window's manager watch calls it too.
-void ResetPendingTransfers();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "scanner/core/attributes.h"
+#include "scanner/core/bitmap_file.h"
 #include "scanner/core/device_channel.h"
 #include "scanner/core/loc_strings.h"
 #include "scanner/core/message_box.h"
@@ -211,10 +212,7 @@ bool ChoosePrinter(int id) {
   index = n;
   WriteNcm(cmyk ? "NCM_CMYK" : "NCM_RGB", n);
   SetAttrInt(ATTR_UI_STATE, 0x2000);
-  for (HGLOBAL& matched : g_store.matchedPreview) {
-    if (matched != nullptr) GlobalFree(matched);
-    matched = nullptr;
-  }
+  FreeMatchedPreviews();
   HGLOBAL none = nullptr;
   SetAttribute(ATTR_MATCHED_PREVIEW_DIB, &none);
   SetAttrInt(ATTR_UI_STATE, 0);

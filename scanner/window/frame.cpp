@@ -391,9 +391,9 @@ int UI_DestroyWindows() {
     GlobalFree(dib);
     dib = nullptr;
     SetAttribute(ATTR_PREVIEW_DIB, &dib);
-    HGLOBAL none = nullptr;
-    SetAttribute(ATTR_MATCHED_PREVIEW_DIB, &none);
   }
+  // The colour-matched previews go with it.
+  FreeMatchedPreviews();
   HGLOBAL block = nullptr;
   GetAttribute(ATTR_WORK_BUFFER, &block);
   if (block != nullptr) {

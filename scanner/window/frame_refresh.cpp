@@ -194,6 +194,7 @@ WindowLink UI_WindowEntries() {
   link.UI_DestroyWindows = UI_DestroyWindows;
   link.UI_DoCommand = UI_DoCommand;
   link.UI_OnControlEvent = UI_OnControlEvent;
+  link.UI_WatchManagerWindow = UI_WatchManagerWindow;
   // The core's save-as goes to the job's save-as dialog wherever it is.
   link.UI_SaveJobAs = [](HWND owner, ScanJob* job) { return Dialogs().UI_SaveJobAs(owner, job); };
   return link;

@@ -9,6 +9,7 @@
 #include "scanner/core/attributes.h"
 #include "scanner/core/loc_strings.h"
 #include "scanner/core/scan_job.h"
+#include "scanner/core/scan_jobs.h"
 #include "scanner/core/system_paths.h"
 #include "scanner/core/ui_helpers.h"
 #include "scanner/core/ui_layout.h"
@@ -47,7 +48,7 @@ void EndManagerWatch() {
   }
   UI_DisableWindows(FALSE);
   if (ScanJob* job = CurrentJob()) job->status = kStatusAbortedByManager;
-  UI_ResetPendingTransfers();
+  ResetPendingTransfers();
 }
 
 void CALLBACK ManagerWatchTick(HWND, UINT, UINT_PTR, DWORD) {

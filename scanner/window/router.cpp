@@ -9,6 +9,7 @@
 
 #include "common/clock.h"
 #include "scanner/core/attributes.h"
+#include "scanner/core/bitmap_file.h"
 #include "scanner/core/device_channel.h"
 #include "scanner/core/image_transfers.h"
 #include "scanner/core/message_box.h"
@@ -120,10 +121,7 @@ void FreePreviewImages() {
   if (dib != nullptr) GlobalFree(dib);
   dib = nullptr;
   SetAttribute(ATTR_PREVIEW_DIB, &dib);
-  for (HGLOBAL& matched : g_store.matchedPreview) {
-    if (matched != nullptr) GlobalFree(matched);
-    matched = nullptr;
-  }
+  FreeMatchedPreviews();
   SetAttribute(ATTR_MATCHED_PREVIEW_DIB, &dib);
 }
 

@@ -6,7 +6,6 @@ int g_beeps;
 bool g_clipped;
 RECT g_clip;
 DiskFreeQuery g_diskQuery;
-void (*g_pendingReset)();
 }  // namespace
 
 void UI_Beep() {
@@ -33,10 +32,4 @@ BOOL UI_QueryDiskFree(const char* root, DWORD* sectorsPerCluster, DWORD* bytesPe
                       DWORD* totalClusters) {
   if (g_diskQuery) return g_diskQuery(root, sectorsPerCluster, bytesPerSector, freeClusters, totalClusters);
   return GetDiskFreeSpaceA(root, sectorsPerCluster, bytesPerSector, freeClusters, totalClusters);
-}
-
-void SetPendingTransfersReset(void (*reset)()) { g_pendingReset = reset; }
-
-void UI_ResetPendingTransfers() {
-  if (g_pendingReset) g_pendingReset();
 }

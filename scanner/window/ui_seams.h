@@ -21,9 +21,3 @@ using DiskFreeQuery = BOOL (*)(const char* root, DWORD* sectorsPerCluster, DWORD
 void SetDiskFreeQuery(DiskFreeQuery query);
 BOOL UI_QueryDiskFree(const char* root, DWORD* sectorsPerCluster, DWORD* bytesPerSector, DWORD* freeClusters,
                       DWORD* totalClusters);
-
-// What the source does when the manager watch gives up: its pending
-// transfers are reset (the data source's entry installs DS_PendingXfers
-// with MSG_RESET; until then nothing).
-void SetPendingTransfersReset(void (*reset)());
-void UI_ResetPendingTransfers();

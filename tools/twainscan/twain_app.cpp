@@ -142,6 +142,10 @@ bool TwainApp::Scan(const ScanRequest& request, const std::function<void(Scanned
   }
 }
 
+bool TwainApp::CurrentLayout(TW_IMAGELAYOUT* layout) {
+  return sourceOpen_ && Call(&source_, DG_IMAGE, DAT_IMAGELAYOUT, MSG_GET, layout) == TWRC_SUCCESS;
+}
+
 bool TwainApp::SetUp(const ScanRequest& request) {
   TW_UINT16 mech = request.transfer == Transfer::kNative ? TWSX_NATIVE
                    : request.transfer == Transfer::kFile ? TWSX_FILE

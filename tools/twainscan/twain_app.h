@@ -50,6 +50,9 @@ class TwainApp {
   const TW_IMAGELAYOUT& layout() const { return layout_; }
   // Whether the source asked to be closed (its window's close box).
   bool closeRequested() const { return closeRequested_; }
+  // The frame the source reports now (its current job), while it is open;
+  // false when it answers a failure.
+  bool CurrentLayout(TW_IMAGELAYOUT* layout);
 
  private:
   TW_UINT16 Call(TW_IDENTITY* dest, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);

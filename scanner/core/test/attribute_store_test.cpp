@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "scanner/core/settings_file.h"
 #include "scanner/core/test/store_test_support.h"
 #include "scanner/core/ui_helpers.h"
 
@@ -214,6 +215,19 @@ TEST_F(AttributeStoreTest, SameOriginalDoesNothing) {
   EXPECT_EQ(g_refreshes, 1);
   EXPECT_EQ(GetAttrInt(ATTR_ORIGINAL), 2102);
   ResetWindowLink();
+}
+
+// A session reset forgets the settings file last loaded or saved, and the
+// job's own file and colour matching.
+TEST_F(AttributeStoreTest, SessionResetForgetsTheSettingsFile) {
+  SetCurrentSettingsFile("C:\\Scans\\mine.twn");
+  Job()->toFile = 1;
+  Job()->settings.UMatch = 1;
+  LONG none = 0;
+  EXPECT_EQ(SetAttribute(ATTR_SESSION_RESET, &none), 0);
+  EXPECT_STREQ(CurrentSettingsFile(), "");
+  EXPECT_EQ(Job()->toFile, 0);
+  EXPECT_EQ(Job()->settings.UMatch, 0);
 }
 
 TEST_F(AttributeStoreTest, ToneBuffersAndRanges) {

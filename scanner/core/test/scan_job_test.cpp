@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "scanner/core/scan_reader.h"
 #include "scanner/core/test/store_test_support.h"
 
 namespace {
@@ -154,6 +155,15 @@ TEST_F(ScanJobTest, MergeFramesUnion) {
   b->settings.UScMd = 2087;  // any colour mode makes the union RGB
   merged = MergeFrames();
   EXPECT_EQ(merged->settings.UScMd, 2081);
+  FreeJob(merged);
+
+  // A job with descreen raises the union to the resolution the device's
+  // word maps to (1200 dpi maps to 600), not to the word itself.
+  g_store.info.caps.mergeWord = 1200;
+  a->settings.UDsc = 2212;
+  merged = MergeFrames();
+  EXPECT_EQ(merged->settings.UCustomRes[0], MapHighResolution(1200));
+  EXPECT_EQ(merged->settings.UCustomRes[0], 600);
   FreeJob(merged);
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "backend/cvvjcc32/test/install_file.h"
@@ -78,5 +79,50 @@ inline std::string PrepareSourceFolder(const TempFolder& windows) {
   SetCurrentDirectoryOverride(windows.path());
   return "";
 }
+
+// A hidden popup window on the test's thread that shows each message it
+// gets to `seen` (then the default handling).
+class RecordingWindow {
+ public:
+  using Seen = std::function<void(UINT message, WPARAM wParam, LPARAM lParam)>;
+  explicit RecordingWindow(Seen seen) : seen_(std::move(seen)) {
+    WNDCLASSA c{};
+    c.lpfnWndProc = Proc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "ScannerTestRecordingWindow";
+    RegisterClassA(&c);
+    hwnd_ = CreateWindowA(c.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, c.hInstance, nullptr);
+    SetWindowLongPtrA(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~RecordingWindow() { DestroyWindow(hwnd_); }
+  RecordingWindow(const RecordingWindow&) = delete;
+  RecordingWindow& operator=(const RecordingWindow&) = delete;
+  HWND hwnd() const { return hwnd_; }
+
+ private:
+  static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<RecordingWindow*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    if (self) self->seen_(message, wParam, lParam);
+    return DefWindowProcA(w, message, wParam, lParam);
+  }
+  Seen seen_;
+  HWND hwnd_ = nullptr;
+};
+
+// One that counts one message (as a stand-in preview window: the
+// end-of-transfer notice).
+class CountingWindow : public RecordingWindow {
+ public:
+  explicit CountingWindow(UINT counted)
+      : RecordingWindow([this, counted](UINT message, WPARAM, LPARAM) { count_ += message == counted ? 1 : 0; }) {}
+  int count() const { return count_; }
+  void Reset() { count_ = 0; }
+
+ private:
+  int count_ = 0;
+};
+
+// The message a preview window gets when a transfer or a scan ends.
+inline constexpr UINT kPreviewTransferEnd = 1039;
 
 }  // namespace scannertest

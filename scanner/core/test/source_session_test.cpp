@@ -225,7 +225,9 @@ TEST_F(SourceSessionTest, CapabilitiesFollowTheScannerAndTheJob) {
   EXPECT_EQ(js.UG.v[0], 1000);
   EXPECT_EQ(js.UBrt, 50);
 
-  // Below the gamma range: clamped to 0.1; grey scans in grey.
+  // Below the gamma range: clamped to 0.1. Grey scans in grey of all three
+  // channels (2083), not in the red channel's alone (2088, a job that would
+  // also read back as black and white below).
   EXPECT_EQ(SetOne(ICAP_GAMMA, TWTY_FIX32, FloatToFix32(0.05f)), TWRC_CHECKSTATUS);
   EXPECT_EQ(SetOne(ICAP_PIXELTYPE, TWTY_UINT16, 1), TWRC_SUCCESS);
   ASSERT_EQ(EnableSource(FALSE), TWRC_SUCCESS);
@@ -236,6 +238,9 @@ TEST_F(SourceSessionTest, CapabilitiesFollowTheScannerAndTheJob) {
   c = TW_CAPABILITY{ICAP_GAMMA, 0, nullptr};
   EXPECT_EQ(DS_Capability(&c, MSG_RESET), TWRC_SUCCESS);
   EXPECT_NEAR(OneValue(ICAP_GAMMA), 0.1, 0.001);
+  c = TW_CAPABILITY{ICAP_PIXELTYPE, 0, nullptr};
+  EXPECT_EQ(DS_Capability(&c, MSG_RESET), TWRC_SUCCESS);
+  EXPECT_EQ(OneValue(ICAP_PIXELTYPE), 1) << "the grey job reads back as grey";
 
   g_session.HostAppCode = 15;
   EXPECT_EQ(OneValue(CAP_XFERCOUNT), 0);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "scanner/core/attributes.h"
 #include "scanner/core/loc_strings.h"
 #include "scanner/core/message_box.h"
 #include "scanner/core/resource_ids.h"
@@ -24,7 +25,6 @@ class StatusDialogTest : public ::testing::Test {
     ShowScanStatus(kStatusClose);
     FreeLocStrings();
     g_session.HostAppCode = 0;
-    SetEndTransferHook(nullptr);
   }
   static std::string ItemText(int id) {
     char text[128] = {};
@@ -116,22 +116,34 @@ TEST_F(StatusDialogTest, ConnectingAndClose) {
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(ScanStatusWindow(), IDC_STATUS_ABORT)));
 }
 
-int g_endTransfers = 0;
-void CountEndTransfer() { ++g_endTransfers; }
+// A stand-in preview window, known to the store; it counts the
+// end-of-transfer notices the source sends it.
+struct StandInPreview : scannertest::CountingWindow {
+  StandInPreview() : CountingWindow(scannertest::kPreviewTransferEnd) {
+    HWND w = hwnd();
+    SetAttribute(ATTR_PREVIEW_WND, &w);
+  }
+  ~StandInPreview() {
+    HWND none = nullptr;
+    SetAttribute(ATTR_PREVIEW_WND, &none);
+  }
+};
 
-// The one application that needs it gets its transfer ended at the second
-// parking step of a scan, not the first; others never.
+// The one application that needs it gets its transfer ended (EndTransfer
+// itself: the preview window is told) at the second parking step of a
+// scan, not the first; others never.
 TEST_F(StatusDialogTest, ParkingEndsTransferForHostSeven) {
-  SetEndTransferHook(CountEndTransfer);
+  StandInPreview preview;
+  ASSERT_NE(preview.hwnd(), nullptr);
   ShowScanStatus(kStatusOpen);
   for (LONG host : {7L, 1L}) {
-    g_endTransfers = 0;
+    preview.Reset();
     g_session.HostAppCode = host;
     ParkingSeen = FALSE;
     ShowScanStatus(kStatusParking);
-    EXPECT_EQ(g_endTransfers, 0) << host;
+    EXPECT_EQ(preview.count(), 0) << host;
     ShowScanStatus(kStatusParking);
-    EXPECT_EQ(g_endTransfers, host == 7 ? 1 : 0) << host;
+    EXPECT_EQ(preview.count(), host == 7 ? 1 : 0) << host;
     EXPECT_TRUE(ParkingSeen);
   }
 }
@@ -184,10 +196,8 @@ TEST(FramePainters, EdgeColours) {
 }
 
 // Localised message boxes: texts by id, the empty text of id 10200 and of a
-// missing text, and the owner a box without one gets.
-HWND g_previewWindow = reinterpret_cast<HWND>(0x1234);
-HWND PreviewWindow() { return g_previewWindow; }
-
+// missing text, and the owner a box without one gets: the preview window
+// while it exists.
 TEST_F(StatusDialogTest, LocalisedMessageBoxes) {
   struct Seen {
     HWND owner;
@@ -198,12 +208,16 @@ TEST_F(StatusDialogTest, LocalisedMessageBoxes) {
     seen = {owner, text, caption, flags};
     return IDYES;
   });
-  SetMessageBoxDefaultOwner(PreviewWindow);
-  EXPECT_EQ(UI_MessageBox(nullptr, 21057, 21001, MB_YESNO), IDYES);
-  EXPECT_EQ(seen.text, "There is no paper in the document feeder.");
-  EXPECT_EQ(seen.caption, "Warning");
-  EXPECT_EQ(seen.owner, g_previewWindow);
-  EXPECT_EQ(seen.flags, static_cast<UINT>(MB_YESNO));
+  {
+    StandInPreview preview;
+    EXPECT_EQ(UI_MessageBox(nullptr, 21057, 21001, MB_YESNO), IDYES);
+    EXPECT_EQ(seen.text, "There is no paper in the document feeder.");
+    EXPECT_EQ(seen.caption, "Warning");
+    EXPECT_EQ(seen.owner, preview.hwnd());
+    EXPECT_EQ(seen.flags, static_cast<UINT>(MB_YESNO));
+  }
+  UI_MessageBox(nullptr, 21057, 21001, MB_OK);
+  EXPECT_EQ(seen.owner, nullptr) << "no preview window, no owner";
   HWND owner = reinterpret_cast<HWND>(0x5678);
   UI_MessageBox(owner, 10200, 21002, MB_OK);
   EXPECT_EQ(seen.text, "");
@@ -212,7 +226,6 @@ TEST_F(StatusDialogTest, LocalisedMessageBoxes) {
   UI_MessageBox(owner, 24100, 21002, MB_OK);
   EXPECT_EQ(seen.text, "");
   SetMessageBoxHandler(nullptr);
-  SetMessageBoxDefaultOwner(nullptr);
 }
 
 }  // namespace

@@ -13,7 +13,10 @@ namespace {
 TEST(UiHelpers, LevelAndBrightnessConversions) {
   EXPECT_EQ(UI_LevelToPercent(0), -100);
   EXPECT_EQ(UI_LevelToPercent(128), 0);
-  EXPECT_EQ(UI_LevelToPercent(255), 99);  // 25400 / 255, truncated
+  EXPECT_EQ(UI_LevelToPercent(255), 100);  // 25400 / 255 to the nearest: the top reads 100 %
+  EXPECT_EQ(UI_LevelToPercent(1), -100);
+  EXPECT_EQ(UI_LevelToPercent(129), 1);
+  EXPECT_EQ(UI_LevelToPercent(127), -1);
   EXPECT_EQ(UI_BrightnessToLevel(-100), 1);
   EXPECT_EQ(UI_BrightnessToLevel(0), 128);
   EXPECT_EQ(UI_BrightnessToLevel(100), 255);

@@ -19,6 +19,7 @@
 #include "scanner/core/scan_job.h"
 #include "scanner/core/session_state.h"
 #include "scanner/core/source_session.h"
+#include "scanner/core/status_dialog.h"
 #include "scanner/core/system_paths.h"
 #include "scanner/core/test/scanner_test_support.h"
 #include "scanner/core/window_link.h"
@@ -173,89 +174,76 @@ TEST_F(DataSourceTest, RequestsOutOfSequenceFailAndTheStatusTellsOnce) {
 
 // A window that records the commands and key messages it receives.
 struct KeyWindow {
-  static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* self = reinterpret_cast<KeyWindow*>(GetWindowLongPtrA(w, GWLP_USERDATA));
-    if (self && message == WM_COMMAND) self->commands.push_back(LOWORD(wParam));
-    if (self && message == WM_KEYDOWN) ++self->keys;
-    if (self && message == WM_SYSKEYDOWN) self->altKeys.push_back(static_cast<WORD>(wParam));
-    return DefWindowProcA(w, message, wParam, lParam);
-  }
-  KeyWindow() {
-    WNDCLASSA c{};
-    c.lpfnWndProc = Proc;
-    c.hInstance = GetModuleHandleA(nullptr);
-    c.lpszClassName = "FotivoTestKeyWindow";
-    RegisterClassA(&c);
-    hwnd = CreateWindowA(c.lpszClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, c.hInstance, nullptr);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  }
-  ~KeyWindow() { DestroyWindow(hwnd); }
-  HWND hwnd = nullptr;
   std::vector<WORD> commands;
   std::vector<WORD> altKeys;
   int keys = 0;
+  scannertest::RecordingWindow window{[this](UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
+    if (message == WM_KEYDOWN) ++keys;
+    if (message == WM_SYSKEYDOWN) altKeys.push_back(static_cast<WORD>(wParam));
+  }};
+  HWND hwnd = window.hwnd();
 };
 
-// Keys while the source is enabled: a key of the scanner window's table is
-// that window's command and nothing more (handed to the dialog navigation
-// as well, one Ctrl+P would preview twice); its other keys go to the
-// navigation; keys of the application's own windows stay the application's.
+// Keys while the source is enabled: a key of the scanner window's table
+// (Alt+P, Alt+S, Alt+J, Alt+X) is that window's command, once, whichever of
+// its controls has the focus, and nothing more (handed to the dialog
+// navigation first, it reached the focused window as well, and the
+// scanner window answers these keys itself: one key, two previews or
+// scans); nothing is left to translate into a mnemonic. Its other keys go
+// to the navigation; keys of the application's own windows stay the
+// application's.
 TEST_F(DataSourceTest, WindowKeysAreOneCommandAndOtherKeysGoToTheNavigation) {
   Open();
   ASSERT_EQ(Enable(FALSE), TWRC_SUCCESS);
   KeyWindow window, application;
   ASSERT_NE(window.hwnd, nullptr);
   g_store.layout.mainWindow = window.hwnd;
+  HWND button = CreateWindowA("BUTTON", "Scan", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, window.hwnd, nullptr, nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
   BYTE state[256] = {};
-  state[VK_CONTROL] = 0x80;
+  state[VK_MENU] = 0x80;
   ASSERT_TRUE(SetKeyboardState(state));
+  const struct {
+    WORD key, command;
+  } table[] = {{'P', 2281}, {'S', 2285}, {'J', 2282}, {'X', 2283}};
+  for (const auto& k : table) {
+    SCOPED_TRACE(static_cast<char>(k.key));
+    window.commands.clear();
+    window.altKeys.clear();
+    MSG alt{button, WM_SYSKEYDOWN, k.key, 0x20190001};
+    TW_EVENT event{&alt, MSG_XFERREADY};
+    EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
+    EXPECT_EQ(event.TWMessage, MSG_NULL);
+    EXPECT_EQ(window.commands, std::vector<WORD>{k.command});
+    EXPECT_TRUE(window.altKeys.empty());
+    MSG left;
+    EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_SYSCHAR, WM_SYSCHAR, PM_REMOVE));
+  }
+  window.commands.clear();
 
-  MSG ctrlP{window.hwnd, WM_KEYDOWN, 'P', 0x00190001};
-  TW_EVENT event{&ctrlP, MSG_XFERREADY};
-  EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
-  EXPECT_EQ(event.TWMessage, MSG_NULL);
-  EXPECT_EQ(window.commands, std::vector<WORD>{2281});
-  EXPECT_EQ(window.keys, 0);
-
-  MSG appKey{application.hwnd, WM_KEYDOWN, 'P', 0x00190001};
-  event = TW_EVENT{&appKey, MSG_NULL};
+  MSG appKey{application.hwnd, WM_SYSKEYDOWN, 'P', 0x20190001};
+  TW_EVENT event{&appKey, MSG_NULL};
   EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_NOTDSEVENT);
-  EXPECT_EQ(window.commands.size(), 1u);
+  EXPECT_TRUE(window.commands.empty());
   EXPECT_TRUE(application.commands.empty());
 
-  state[VK_CONTROL] = 0;
+  MSG other{button, WM_SYSKEYDOWN, 'D', 0x20200001};
+  event = TW_EVENT{&other, MSG_NULL};
+  EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);  // through the navigation
+  EXPECT_TRUE(window.commands.empty());
+
+  state[VK_MENU] = 0;
   ASSERT_TRUE(SetKeyboardState(state));
   MSG plain{window.hwnd, WM_KEYDOWN, 'A', 0x001E0001};
   event = TW_EVENT{&plain, MSG_NULL};
   EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
   EXPECT_EQ(window.keys, 1);  // through the navigation to the window
-  EXPECT_EQ(window.commands.size(), 1u);
-
-  // The window's Alt keys reach the window once whichever of its controls
-  // has the focus, and nothing is left to translate into a mnemonic; other
-  // Alt keys go to the navigation.
-  HWND button = CreateWindowA("BUTTON", "Scan", WS_CHILD | WS_VISIBLE, 0, 0, 5, 5, window.hwnd, nullptr, nullptr, nullptr);
-  ASSERT_NE(button, nullptr);
-  for (WORD key : {'P', 'S', 'J'}) {
-    SCOPED_TRACE(static_cast<char>(key));
-    window.altKeys.clear();
-    MSG alt{button, WM_SYSKEYDOWN, key, 0x20190001};
-    event = TW_EVENT{&alt, MSG_NULL};
-    EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
-    EXPECT_EQ(window.altKeys, std::vector<WORD>{key});
-    MSG left;
-    EXPECT_FALSE(PeekMessageA(&left, nullptr, WM_SYSCHAR, WM_SYSCHAR, PM_REMOVE));
-  }
-  window.altKeys.clear();
-  MSG other{button, WM_SYSKEYDOWN, 'D', 0x20200001};
-  event = TW_EVENT{&other, MSG_NULL};
-  EXPECT_EQ(Call(DAT_EVENT, MSG_PROCESSEVENT, &event), TWRC_DSEVENT);
-  EXPECT_TRUE(window.altKeys.empty());
+  EXPECT_TRUE(window.commands.empty());
   MSG pending;
   while (PeekMessageA(&pending, nullptr, 0, 0, PM_REMOVE)) {
   }
   DestroyWindow(button);
-  EXPECT_EQ(window.commands.size(), 1u);
   g_store.layout.mainWindow = nullptr;
 }
 
@@ -296,6 +284,31 @@ TEST_F(DataSourceTest, NativeImageFromEnableToEnd) {
   bool ended = false;
   for (const auto& e : scanner_.ReadScanLog()) ended = ended || e.call == "50";
   EXPECT_TRUE(ended);
+}
+
+// The application that needs its transfer ended at the parking step (host
+// code 7) gets that from a scan's second parking on; each scan it starts
+// begins afresh, so the parking of an earlier scan does not end this one's
+// transfer at its first parking, before the application took the image.
+TEST_F(DataSourceTest, HostSevensScanStartsWithoutAParkingSeen) {
+  strcpy(app_.ProductName, "Micrografx Picture Publisher");
+  Open();
+  ASSERT_EQ(g_session.HostAppCode, 7);
+  scannertest::CountingWindow preview(scannertest::kPreviewTransferEnd);
+  g_store.layout.previewWindow = preview.hwnd();
+  ParkingSeen = TRUE;  // as an earlier scan leaves it
+  ASSERT_EQ(Enable(FALSE), TWRC_SUCCESS);
+  TW_IMAGEINFO info{};
+  ASSERT_EQ(Call(DAT_IMAGEINFO, MSG_GET, &info), TWRC_SUCCESS) << Status();
+  TW_HANDLE dib = nullptr;
+  ASSERT_EQ(Call(DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_XFERDONE) << Status();
+  GlobalFree(dib);
+  EXPECT_TRUE(ParkingSeen);
+  EXPECT_EQ(preview.count(), 0) << "the first parking of this scan";
+  TW_PENDINGXFERS pending{};
+  EXPECT_EQ(Call(DAT_PENDINGXFERS, MSG_ENDXFER, &pending), TWRC_SUCCESS);
+  EXPECT_EQ(preview.count(), 1) << "the application's own end";
+  g_store.layout.previewWindow = nullptr;
 }
 
 // The frame: nothing stored unless every edge passes, clamping reported,

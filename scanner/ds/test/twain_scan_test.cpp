@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -214,6 +216,9 @@ HWND ScannerWindow() {
   return found;
 }
 
+// The scanner window's Scan command (its menu's, and the key table's).
+constexpr WPARAM kScanCommand = 2062;
+
 // With the source's own window: its close box asks the application to close
 // the source, and the session ends without an image and without an error.
 TEST_F(TwainScanTest, TheWindowsCloseBoxEndsASessionWithTheWindow) {
@@ -239,6 +244,175 @@ TEST_F(TwainScanTest, TheWindowsCloseBoxEndsASessionWithTheWindow) {
   EXPECT_TRUE(app.closeRequested());
   EXPECT_EQ(images, 0);
   EXPECT_TRUE(answerer.boxes().empty()) << answerer.boxes()[0];
+}
+
+// A file of the Windows folder put back as it was when the test ends.
+struct KeptFile {
+  explicit KeptFile(std::string file) : path(std::move(file)) {
+    std::ifstream in(path, std::ios::binary);
+    existed = in.good();
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ~KeptFile() {
+    if (!existed) {
+      DeleteFileA(path.c_str());
+      return;
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  std::string path;
+  bool existed = false;
+  std::string bytes;
+};
+
+// The source's kept settings (bvds32.ini): a job on the glass for each
+// frame (1/1200 inch), each of 100 dpi colour with neutral tones, and
+// `user` lines added to the jobs' keys.
+void WriteSettings(const std::string& path, const std::vector<RECT>& frames, const std::string& user) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << "[Fotivo]\r\nVersion=Corvane K940 Scanner\r\nSettingVer=300\r\nTotalJob=" << frames.size()
+      << "\r\n[job]\r\n";
+  for (size_t n = 1; n <= frames.size(); ++n) {
+    const RECT& f = frames[n - 1];
+    out << "JFrmL" << n << "=" << f.left << "\r\nJFrmT" << n << "=" << f.top << "\r\nJFrmR" << n << "=" << f.right
+        << "\r\nJFrmB" << n << "=" << f.bottom << "\r\n";
+  }
+  out << "[user]\r\n" << user;
+  for (size_t n = 1; n <= frames.size(); ++n) {
+    out << "UScMd" << n << "=2081\r\nURes1" << n << "=2142\r\n";
+    for (const char* c : {"M", "R", "G", "B"}) {
+      out << "UH_" << c << n << "=255\r\nUS_" << c << n << "=0\r\nUG_" << c << n << "=100\r\n";
+    }
+  }
+}
+
+// Two jobs scanned by the window's Scan command, the last through its raw
+// file (a scanner that scans colour in three passes takes a turned job
+// through its raw file first): once the application has ended the last transfer the loop is over,
+// no raw or batch file is left in the Windows folder (before, the last
+// job's raw file stayed open there with its image) and the job that was
+// current at the Scan command, the first, is current again (before, the
+// last job stayed current).
+TEST_F(TwainScanTest, ATwoJobBatchEndsWithItsFilesGoneAndTheFirstJobCurrent) {
+  simdevice::ScannerValues values = scanner_.Values();
+  values.colourFlags = 0x06;  // colour in three passes: each job needs its raw file
+  scanner_.SetValues(values);
+  KeptFile settings(WindowsFile("bvds32.ini"));  // the Scan command keeps the jobs there
+  // Both marked turned, so that each is taken through its raw file.
+  WriteSettings(settings.path, {{0, 0, 2400, 1200}, {3600, 2400, 6000, 3600}}, "URotFlip1=2\r\nURotFlip2=2\r\n");
+
+  ScanRequest request = Request(Transfer::kNative, TWPT_RGB, 100);
+  request.showUi = true;
+  request.images = 2;
+  request.readyTimeoutMs = Patient(20000);
+  bool posted = false;
+  std::thread user([&] {
+    for (DWORD start = ClockNow(); ClockNow() - start < Patient(15000); ClockSleep(50)) {
+      if (HWND w = ScannerWindow()) {
+        posted = PostMessageA(w, WM_COMMAND, kScanCommand, 0) != FALSE;
+        return;
+      }
+    }
+  });
+  BoxAnswerer answerer("ok", false);
+  TwainApp app;
+  std::vector<ScannedImage> images;
+  std::vector<std::string> verdicts;
+  const bool ok = app.Scan(request, [&](ScannedImage& image) {
+    verdicts.push_back(CheckChart(image, app.layout(), 0));
+    images.push_back(image);
+  });
+  user.join();
+  ASSERT_TRUE(posted);
+  ASSERT_TRUE(ok) << app.error();
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(verdicts, (std::vector<std::string>{"match", "match"}));
+  EXPECT_EQ(images[1].Width(), 200);
+  EXPECT_EQ(images[1].Height(), 100);
+  // (The window takes the first job's settings from its quick-settings slot
+  // when it opens, so only the last job is still marked turned.)
+  int fromRawFile = 0;
+  for (const auto& e : scanner_.ReadScanLog()) fromRawFile += e.call == "33" && !e.Field("raw_file").empty();
+  EXPECT_EQ(fromRawFile, 1) << "the last job read back from its raw file";
+
+  for (const char* name : {"nalotmp.xxx", "nalobtch.xxx"}) {
+    EXPECT_EQ(GetFileAttributesA(WindowsFile(name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+  }
+  TW_IMAGELAYOUT layout = {};
+  ASSERT_TRUE(app.CurrentLayout(&layout));
+  EXPECT_EQ(std::vector<int>({layout.Frame.Left.Whole, layout.Frame.Top.Whole, layout.Frame.Right.Whole,
+                              layout.Frame.Bottom.Whole}),
+            std::vector<int>({0, 0, 2, 1}))
+      << "the first job current again";
+  EXPECT_TRUE(answerer.boxes().empty()) << answerer.boxes()[0];
+}
+
+}  // namespace
+
+namespace {
+
+// A scanner that scans colour in three passes and takes no lookup table
+// (its information says so): the source applies the tones itself, each
+// plane through its own channel's table. A red curve lifts the red of the
+// chart's middle values and leaves 0 and 255, and green and blue come out
+// as the chart has them (before, every plane took the master table, so
+// the red curve changed nothing).
+TEST_F(TwainScanTest, ThreePassPlanesWithoutATableTakeTheirOwnCurve) {
+  simdevice::ScannerValues values = scanner_.Values();
+  values.colourFlags = 0x06;
+  values.byte42 = 0;
+  scanner_.SetValues(values);
+  KeptFile settings(WindowsFile("bvds32.ini"));
+  std::string curves;
+  for (const char* c : {"Master", "Red", "Green", "Blue"}) {
+    const bool red = c[0] == 'R';
+    curves += std::string("U") + c + "CurveKnotNumber1=" + (red ? "3" : "2") + "\r\n";
+    const int knots[3][2] = {{0, 0}, {128, 200}, {255, 255}};
+    for (int k = 0, i = 0; k < 3; ++k) {
+      if (!red && k == 1) continue;
+      curves += std::string("U") + c + "CurveKnot" + std::to_string(i) + "X1=" + std::to_string(knots[k][0]) + "\r\n";
+      curves += std::string("U") + c + "CurveKnot" + std::to_string(i) + "Y1=" + std::to_string(knots[k][1]) + "\r\n";
+      ++i;
+    }
+  }
+  constexpr LONG kInch = 1200;
+  WriteSettings(settings.path, {{kInch, kInch, 3 * kInch, 3 * kInch}}, curves);  // the wedge and the ramps
+
+  Result r = Scan(Request(Transfer::kNative, TWPT_RGB, 50));
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.images.size(), 1u);
+  const ScannedImage& image = r.images[0];
+  ASSERT_EQ(image.Width(), 100);
+  int redLifted = 0, redWrong = 0, greenBlueWrong = 0;
+  std::string first;
+  for (int y = 0; y < image.Height(); ++y) {
+    for (int x = 0; x < image.Width(); ++x) {
+      const chart::Rgb want = chart::At(chart::SamplePosition(kInch, x, kInch, 50),
+                                        chart::SamplePosition(kInch, y, kInch, 50), 0);
+      const RGBQUAD got = image.Pixel(x, y);
+      const bool middle = want.r > 0 && want.r < 255;
+      if (middle && got.rgbRed > want.r) ++redLifted;
+      const bool redOk = middle ? got.rgbRed >= want.r : got.rgbRed == want.r;
+      const bool greenBlueOk = got.rgbGreen == want.g && got.rgbBlue == want.b;
+      if ((!redOk || !greenBlueOk) && first.empty()) {
+        first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got.rgbRed) + "/" +
+                std::to_string(got.rgbGreen) + "/" + std::to_string(got.rgbBlue) + ", chart " +
+                std::to_string(want.r) + "/" + std::to_string(want.g) + "/" + std::to_string(want.b);
+      }
+      redWrong += redOk ? 0 : 1;
+      greenBlueWrong += greenBlueOk ? 0 : 1;
+    }
+  }
+  EXPECT_GT(redLifted, image.Width()) << "the red curve reached the red plane";
+  EXPECT_EQ(redWrong, 0) << first;
+  EXPECT_EQ(greenBlueWrong, 0) << first;
+  int windows = 0;
+  for (const auto& e : scanner_.ReadScanLog()) {
+    if (e.call != "33") continue;
+    ++windows;
+    EXPECT_EQ(e.Field("lut"), "none");
+  }
+  EXPECT_EQ(windows, 3) << "one window a pass";
 }
 
 }  // namespace

@@ -153,17 +153,16 @@ TEST_F(ScannerUiEndToEndTest, PreviewFrameAndScanGiveTheChartUnderTheFrame) {
   EXPECT_NEAR(std::stod(height[1]) * 1200, w.bottom - w.top, 12) << height[0];
 }
 
-// One key, one action: the window's key table (Ctrl+P, Ctrl+S) previews
-// once and scans once (a key that went both through the table and the
-// dialog navigation did it twice); so do its Alt keys as a person types
-// them, Alt+P and Alt+S (or Alt+J), also when a button has the focus (a
-// button clicked keeps it; the key went to that button and did nothing).
+// One key, one action: the window's key table (Alt+P, Alt+S or Alt+J) as a
+// person types it previews once and scans once (a key that went both
+// through the table and the dialog navigation did it twice), also when a
+// button has the focus (a button clicked keeps it; the key went to that
+// button and did nothing).
 TEST_F(ScannerUiEndToEndTest, KeysPreviewAndScanOnceWhereverTheFocusIs) {
   const struct {
     const char* name;
     const char* script;
   } cases[] = {
-      {"Ctrl+P, Ctrl+S", "wait-window UI_MAIN_WND\nkey Ctrl+P\nwait-window UI_MAIN_WND\nkey Ctrl+S\n"},
       {"Alt+P, Alt+S", "wait-window UI_MAIN_WND\nkey Alt+P\nwait-window UI_MAIN_WND\nkey Alt+S\n"},
       {"Preview clicked, Alt+J",
        "wait-window UI_MAIN_WND\nclick button:Preview\nwait-window UI_MAIN_WND\nkey Alt+J\n"},

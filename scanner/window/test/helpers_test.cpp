@@ -10,7 +10,11 @@
 
 #include "common/clock.h"
 #include "platform/classlib/testing/ui_input.h"
+#include "scanner/core/scan_reader.h"
+#include "scanner/core/session_state.h"
 #include "scanner/core/test/store_test_support.h"
+#include "scanner/core/window_link.h"
+#include "scanner/window/frame.h"
 #include "scanner/window/ui_seams.h"
 
 namespace {
@@ -128,34 +132,49 @@ TEST_F(DiskTest, FullDriveOfTheSavedJobs) {
   EXPECT_EQ(UI_FindFullDrive(JobListHead()), 0);
 }
 
-int g_resets;
-void CountReset() { ++g_resets; }
+// The scanner window hands the core every entry of the window link (the
+// watch over the source manager's dialog too): none is left doing nothing
+// in the product, where only the window installs them.
+TEST(WindowLinkEntries, TheWindowFillsEveryEntry) {
+  using Entry = void (*)();
+  const WindowLink link = UI_WindowEntries();
+  static_assert(sizeof(WindowLink) % sizeof(Entry) == 0, "the link holds entries only");
+  Entry entries[sizeof(WindowLink) / sizeof(Entry)];
+  std::memcpy(entries, &link, sizeof link);
+  for (size_t i = 0; i < sizeof entries / sizeof entries[0]; ++i) EXPECT_NE(entries[i], nullptr) << "entry " << i;
+  UI_InstallWindowLink();
+  EXPECT_EQ(Window().UI_WatchManagerWindow, &UI_WatchManagerWindow);
+  ResetWindowLink();
+}
 
+// The watch runs while an image waits for the application (state 6).
 class WatchTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    g_resets = 0;
-    SetPendingTransfersReset(CountReset);
+    g_session.DSState = STATE6;
+    g_progress.XferPhase = kXferRunning;
     SetClock(&clock_);
   }
   void TearDown() override {
     UI_WatchManagerWindow(FALSE);
     SetClock(nullptr);
-    SetPendingTransfersReset(nullptr);
+    g_session = SessionState{};
     StoreTest::TearDown();
   }
   ScaledClock clock_{100};
 };
 
 // No manager dialog within 12 s (1/100 of it here): the watch ends, the job
-// is marked aborted and the pending transfers are reset.
+// is marked aborted and the pending transfers are reset by the source
+// itself (state 5, the transfer ended), as MSG_RESET does.
 TEST_F(WatchTest, GivesUpWhenNoManagerDialogCame) {
   UI_WatchManagerWindow(TRUE);
   EXPECT_TRUE(UI_ManagerWatchRunning());
   ASSERT_TRUE(uitest::PumpUntil([] { return !UI_ManagerWatchRunning(); }, 5000));
   EXPECT_EQ(CurrentJob()->status, 5);
-  EXPECT_EQ(g_resets, 1);
+  EXPECT_EQ(g_session.DSState, STATE5);
+  EXPECT_EQ(g_progress.XferPhase, kXferEnded);
 }
 
 // A manager dialog is brought up with a beep; the watch ends when it goes.
@@ -173,7 +192,7 @@ TEST_F(WatchTest, FollowsTheManagerDialogUntilItCloses) {
   DestroyWindow(dialog);
   ASSERT_TRUE(uitest::PumpUntil([] { return !UI_ManagerWatchRunning(); }, 3000));
   EXPECT_EQ(CurrentJob()->status, 5);
-  EXPECT_EQ(g_resets, 1);
+  EXPECT_EQ(g_session.DSState, STATE5);
 }
 
 }  // namespace
