@@ -1,0 +1,20 @@
+// What the mutation runs over the suite's device modes know of the two
+// records (common/devmode.h): where their fields start, which of them are
+// sizes, counts and codes, and which are fixed texts.
+#pragma once
+
+#include "common/testing/mutation.h"
+
+// The 618-byte EXTDEVMODE of the exchange file, the spool file and the pages.
+MutationLayout ExtDevModeLayout();
+// The 1288-byte EXTDEVMODEW the driver hands to the print subsystem.
+MutationLayout ExtDevModeWLayout();
+// A bare DEVMODEW of `size` bytes (no driver extra): its public fields only.
+MutationLayout PublicDevModeWLayout(size_t size);
+
+// The record's bytes.
+template <class Record>
+MutationBytes BytesOf(const Record& record) {
+  const auto* p = reinterpret_cast<const unsigned char*>(&record);
+  return MutationBytes(p, p + sizeof record);
+}
