@@ -48,14 +48,24 @@ int PrepareDevMode(HANDLE printer, int event, void* in, void* out) {
   if (info->pPrinterName) CopyDeviceName(q, info->pPrinterName);
   q->dmDriverAllocated = 0;
 
+  // The caller's own record is given back only when it can be read whole
+  // and written; any other gets the driver's record.
   DEVMODEW* result = nullptr;
-  if (caller && PassesValidation(*model, caller)) {
-    if (backEnd) ApplyBackEndBanding(reinterpret_cast<EXTDEVMODEW*>(caller));
-    result = caller;
-    GuardedFree(q);
-  } else if (caller && IsPrivateRecord(caller)) {
-    std::memcpy(caller, q, sizeof *q);
-    result = caller;
+  EXTDEVMODEW given;
+  if (ReadPrivateRecord(caller, &given)) {
+    EXTDEVMODEW checked = given;  // validation corrects a few fields of its copy
+    if (ValidateExtDevmodeW(*model, &checked)) {
+      if (!backEnd) {
+        result = caller;
+      } else {
+        ApplyBackEndBanding(&given);
+        if (WriteCallerRecord(caller, given)) result = caller;
+      }
+    } else if (WriteCallerRecord(caller, *q)) {
+      result = caller;
+    }
+  }
+  if (result) {
     GuardedFree(q);
   } else {
     q->dmDriverAllocated = 1;
