@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/testing/mutation.h"
+#include "common/testing/test_files.h"
 #include "common/whole_file.h"
 #include "pages/layout/layout_style.h"
 
@@ -84,16 +85,6 @@ MutationLayout StyleFileLayout(size_t records) {
   return layout;
 }
 
-bool WriteBytes(const std::string& path, const MutationBytes& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                  written == bytes.size();
-  CloseHandle(file);
-  return ok;
-}
-
 bool Ended(const char* text) { return strnlen(text, 32) < 32; }
 
 std::vector<std::string> Names(const LayoutStyleList& list) {
@@ -117,7 +108,7 @@ TEST(StyleFileMutation, SoundStylesSurviveAnyDamage) {
   for (size_t index = 0; index < count; ++index) {
     const MutationCase c = run.Case(index);
     const std::string where = "case " + std::to_string(index) + " (" + c.what + ")";
-    ASSERT_TRUE(WriteBytes(path, c.bytes)) << where;
+    ASSERT_TRUE(WriteBytes(path, c.bytes.data(), c.bytes.size())) << where;
     LayoutStyleList list(printer);
     const BOOL loaded = list.Load(path);
     const bool styleFile = c.bytes.size() >= kHeaderBytes && std::memcmp(c.bytes.data(), sound.data(), 4) == 0;
