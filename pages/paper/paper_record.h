@@ -45,9 +45,10 @@ void CopyPaperName(char (&to)[32], const char* from);
 // free slots keep their code.
 void NumberUserPapers(PaperList& papers);
 
-// Replaces the list with the file's slots (numbered). FALSE when the file
+// Replaces the list with the file's slots (numbered): every whole record the
+// file holds, a damaged one as a free slot in its place. FALSE when the file
 // cannot be opened or is not a user paper file (list empty), or when a record
-// is cut short or damaged (the slots before it stay).
+// is damaged or the file holds fewer than its count (the others stay).
 BOOL ReadUserPaperFile(const std::string& path, PaperList& papers);
 // Writes every slot, free ones too. The file is replaced only once the whole
 // new content is written; FALSE (old file kept) when anything fails.

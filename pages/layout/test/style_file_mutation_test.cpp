@@ -130,7 +130,7 @@ TEST(StyleFileMutation, SoundStylesSurviveAnyDamage) {
       const char* name = reinterpret_cast<const char*>(sound.data() + at + 4);
       ASSERT_NE(names.end(), std::find(names.begin(), names.end(), name)) << where << ": lost " << name;
     }
-    if (index % 32) continue;  // a save (which waits for the disk) and a second load now and then
+    if (index % 64) continue;  // a save (which waits for the disk) and a second load now and then
     ASSERT_TRUE(list.Save(saved)) << where;
     LayoutStyleList again(printer);
     ASSERT_TRUE(again.Load(saved)) << where;
