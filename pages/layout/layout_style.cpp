@@ -2,7 +2,7 @@
 // 0x1EAE, the number of predefined styles, the number of user styles, then
 // one 392-byte record a style, each block stored as its length followed by
 // the whole block. The records the file holds are read, whatever its counts
-// say; a damaged one is passed over.
+// or a damaged signature say; a damaged record is passed over.
 #include "pages/layout/layout_style.h"
 
 #include "common/whole_file.h"
@@ -179,11 +179,14 @@ BOOL LayoutStyleList::IsStyleSupported(const LayoutStyle& style) {
 BOOL LayoutStyleList::Load(const std::string& path) {
   std::vector<BYTE> file;
   if (!ReadWholeFile(path, kMaxFileBytes, &file)) return FALSE;
-  if (file.size() < kHeaderBytes || GetDword(file.data()) != kStyleFileSignature) return FALSE;
-  // Every whole record the file holds is read, whatever the counts say, and
-  // a damaged record is passed over: the list is saved again when the user
-  // closes the sheet, and a style the damage did not touch must not be lost
-  // with it. The counts only tell where the predefined styles end.
+  if (file.size() < kHeaderBytes) return FALSE;
+  // Every whole record the file holds is read, whatever the counts (or a
+  // damaged signature) say, and a damaged record is passed over: the list is
+  // saved again when the user closes the sheet, and a style the damage did
+  // not touch must not be lost with it. Each record carries its own
+  // signature and block lengths, so a file that is no style file gives none.
+  // The counts only tell where the predefined styles end.
+  const bool styleFile = GetDword(file.data()) == kStyleFileSignature;
   const uint64_t predefined = GetDword(file.data() + 4);
   const size_t records = (file.size() - kHeaderBytes) / kStyleRecordBytes;
   int appendedPredefined = 0;
@@ -197,7 +200,7 @@ BOOL LayoutStyleList::Load(const std::string& path) {
   }
   m_nPredefined += appendedPredefined;
   LocalizePredefined();
-  return TRUE;
+  return styleFile ? TRUE : FALSE;
 }
 
 BOOL LayoutStyleList::Save(const std::string& path) const {

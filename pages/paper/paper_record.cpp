@@ -57,12 +57,15 @@ BOOL ReadUserPaperFile(const std::string& path, PaperList& papers) {
   DWORD header[2] = {};
   if (!ReadWholeFile(path, kLargestPaperFile, &file) || file.size() < sizeof header) return FALSE;
   std::memcpy(header, file.data(), sizeof header);
-  if (header[0] != kUserPaperSignature) return FALSE;
-  // Every whole record the file holds is read, whatever its count says, and
-  // a damaged one becomes a free slot in its place: the list is written
-  // again when the user closes the sheet, and the user's other papers (and
-  // the positions the driver numbers them by) must survive the damage.
-  BOOL whole = (file.size() - sizeof header) / kUserPaperRecordSize >= header[1];
+  // The list is written again when the user closes the sheet: the user's
+  // papers must survive any damage to the file. So every whole record is
+  // read whatever the count (or a damaged signature) says; a damaged record
+  // between sound ones becomes a free slot in its place (the driver numbers
+  // the used slots by their order), and damaged records after the last sound
+  // one (a file grown by damage, or one that is no paper file at all) are
+  // left out.
+  BOOL whole = header[0] == kUserPaperSignature && (file.size() - sizeof header) / kUserPaperRecordSize >= header[1];
+  size_t sound = 0;
   for (size_t at = sizeof header; at + kUserPaperRecordSize <= file.size(); at += kUserPaperRecordSize) {
     WORD size[2];
     CustomPaperBlock block;
@@ -77,9 +80,11 @@ BOOL ReadUserPaperFile(const std::string& path, PaperList& papers) {
       paper.customPaper = block;
       paper.wWidth = size[0];
       paper.wLength = size[1];
+      sound = papers.size() + 1;
     }
     papers.push_back(paper);
   }
+  papers.resize(sound);
   NumberUserPapers(papers);
   return whole;
 }

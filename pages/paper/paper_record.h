@@ -46,9 +46,10 @@ void CopyPaperName(char (&to)[32], const char* from);
 void NumberUserPapers(PaperList& papers);
 
 // Replaces the list with the file's slots (numbered): every whole record the
-// file holds, a damaged one as a free slot in its place. FALSE when the file
-// cannot be opened or is not a user paper file (list empty), or when a record
-// is damaged or the file holds fewer than its count (the others stay).
+// file holds up to the last sound one, a damaged one before it as a free
+// slot in its place. FALSE when the file cannot be opened (list empty), or
+// when its signature, a record or its count is damaged (the sound slots stay;
+// a file that is no paper file has none).
 BOOL ReadUserPaperFile(const std::string& path, PaperList& papers);
 // Writes every slot, free ones too. The file is replaced only once the whole
 // new content is written; FALSE (old file kept) when anything fails.

@@ -193,7 +193,8 @@ TEST(LayoutStyleList, DamagedRecordsArePassedOverAndTheOthersKept) {
   std::memset(&longName[12 + 4], 'L', 32);
   Case cases[] = {
       {"intact", good, TRUE, {"Standard", "One", "Two", "Three"}, 2},
-      {"foreign signature", with(0, 0x1EAF), FALSE, {"Standard"}, 0},
+      {"damaged signature", with(0, 0x1EAF), FALSE, {"Standard", "One", "Two", "Three"}, 2},
+      {"no style file", std::vector<BYTE>(900, 'x'), FALSE, {"Standard"}, 0},
       {"header cut", cut(8), FALSE, {"Standard"}, 0},
       {"counts beyond the records", with(4, 0xFFFFFFF0), TRUE, {"Standard", "One", "Two", "Three"}, 3},
       {"user count beyond the records", with(8, 0xFFFFFFFF), TRUE, {"Standard", "One", "Two", "Three"}, 2},

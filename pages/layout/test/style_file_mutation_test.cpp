@@ -112,7 +112,9 @@ TEST(StyleFileMutation, SoundStylesSurviveAnyDamage) {
     LayoutStyleList list(printer);
     const BOOL loaded = list.Load(path);
     const bool styleFile = c.bytes.size() >= kHeaderBytes && std::memcmp(c.bytes.data(), sound.data(), 4) == 0;
-    ASSERT_EQ(styleFile, loaded != FALSE) << where;
+    if (styleFile) {
+      ASSERT_TRUE(loaded) << where;
+    }
     ASSERT_GE(list.m_nPredefined, 0) << where;
     ASSERT_LT(static_cast<size_t>(list.m_nPredefined), list.m_styles.size()) << where;
     for (const LayoutStyle& style : list.m_styles) {
@@ -122,7 +124,7 @@ TEST(StyleFileMutation, SoundStylesSurviveAnyDamage) {
     }
     // Every record the damage left whole and untouched is in the list.
     const std::vector<std::string> names = Names(list);
-    for (size_t r = 0; loaded && r < records; ++r) {
+    for (size_t r = 0; r < records; ++r) {
       const size_t at = kHeaderBytes + r * kStyleRecordBytes;
       if (c.bytes.size() < at + kStyleRecordBytes ||
           std::memcmp(c.bytes.data() + at, sound.data() + at, kStyleRecordBytes) != 0)

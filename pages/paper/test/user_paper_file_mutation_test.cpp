@@ -84,22 +84,26 @@ TEST(UserPaperFileMutation, SoundSlotsSurviveAnyDamage) {
     ASSERT_TRUE(WriteBytes(path, c.bytes.data(), c.bytes.size())) << where;
     PaperList papers(2);
     ReadUserPaperFile(path, papers);
-    const bool paperFile = c.bytes.size() >= kHeaderBytes && std::memcmp(c.bytes.data(), soundBytes.data(), 4) == 0;
-    if (!paperFile) {
+    if (c.bytes.size() < kHeaderBytes) {
       ASSERT_TRUE(papers.empty()) << where;
       continue;
     }
-    ASSERT_EQ((c.bytes.size() - kHeaderBytes) / kUserPaperRecordSize, papers.size()) << where;
+    ASSERT_LE(papers.size(), (c.bytes.size() - kHeaderBytes) / kUserPaperRecordSize) << where;
     WORD next = kFirstUserPaperCode;
     for (size_t i = 0; i < papers.size(); ++i) {
       const PaperRecord& paper = papers[i];
       ASSERT_LT(strnlen(paper.szName, sizeof paper.szName), sizeof paper.szName) << where;
       ASSERT_EQ(sizeof(CustomPaperBlock), paper.customPaper.cpSize) << where;
       ASSERT_EQ(paper.IsUsedSlot() ? next++ : kFreeSlotPaperCode, paper.wPaperSize) << where << ", slot " << i;
+    }
+    // Every record the damage left whole and untouched keeps its slot.
+    for (size_t i = 0; i < sound.size(); ++i) {
       const size_t at = kHeaderBytes + i * kUserPaperRecordSize;
-      if (i < sound.size() && std::memcmp(c.bytes.data() + at, soundBytes.data() + at, kUserPaperRecordSize) == 0) {
-        ASSERT_TRUE(SameSlot(sound[i], paper)) << where << ": slot " << i << " changed";
-      }
+      if (c.bytes.size() < at + kUserPaperRecordSize ||
+          std::memcmp(c.bytes.data() + at, soundBytes.data() + at, kUserPaperRecordSize) != 0)
+        continue;
+      ASSERT_LT(i, papers.size()) << where << ": slot " << i << " lost";
+      ASSERT_TRUE(SameSlot(sound[i], papers[i])) << where << ": slot " << i << " changed";
     }
     if (index % 64) continue;  // a write (which waits for the disk) and a second read now and then
     ASSERT_TRUE(WriteUserPaperFile(again, papers)) << where;
