@@ -243,6 +243,18 @@ MutationCase MutationRun::Case(size_t index) const {
   return c;
 }
 
+std::vector<size_t> MutationRun::Indexes(size_t count) const {
+  std::vector<size_t> indexes;
+  const size_t total = systematic_.size();
+  if (total <= count / 2) {
+    for (size_t i = 0; i < count; ++i) indexes.push_back(i);
+    return indexes;
+  }
+  for (size_t i = 0; i < count / 2; ++i) indexes.push_back(i * total / (count / 2));
+  for (size_t i = indexes.size(); i < count; ++i) indexes.push_back(total + i);
+  return indexes;
+}
+
 size_t MutationCaseCount(size_t onPc, size_t least) {
   return std::max<size_t>(least, onPc / TestPatience());
 }

@@ -65,6 +65,10 @@ class MutationRun {
   // The systematic cases first, then random ones (one to four damages each).
   MutationCase Case(size_t index) const;
   size_t SystematicCount() const { return systematic_.size(); }
+  // The cases a run of `count` takes: all systematic ones first when they
+  // fit in half of it, else half of it spread evenly over them; random ones
+  // for the rest.
+  std::vector<size_t> Indexes(size_t count) const;
   uint32_t seed() const { return seed_; }
   const MutationBytes& sound() const { return sound_; }
 

@@ -77,6 +77,20 @@ TEST(Mutation, GuardedCopyFaultsAtTheFirstBytePastItsEnd) {
   EXPECT_FALSE(SehGuard([&] { sum = sum + copy.data()[0]; }));
 }
 
+TEST(Mutation, AShortRunSpreadsOverTheSystematicCasesAndAddsRandomOnes) {
+  MutationLayout layout;
+  for (size_t at = 0; at < 400; at += 2) layout.boundaries.push_back(at);
+  MutationRun run(MutationBytes(400, 1), layout, 5);
+  ASSERT_GT(run.SystematicCount(), 300u);
+  std::vector<size_t> indexes = run.Indexes(10);
+  ASSERT_EQ(indexes.size(), 10u);
+  EXPECT_EQ(indexes[0], 0u);
+  EXPECT_GT(indexes[4], run.SystematicCount() / 2);
+  EXPECT_LT(indexes[4], run.SystematicCount());
+  for (size_t i = 5; i < 10; ++i) EXPECT_GE(indexes[i], run.SystematicCount());
+  EXPECT_EQ(MutationRun(MutationBytes(4, 1), MutationLayout{}, 5).Indexes(100).back(), 99u);
+}
+
 TEST(Mutation, CaseCountShrinksWithPatienceButKeepsItsFloor) {
   EXPECT_GE(MutationCaseCount(3000), 3000 / TestPatience());
   EXPECT_EQ(MutationCaseCount(10, 40), 40u);
