@@ -108,3 +108,21 @@ MutationLayout PublicDevModeWLayout(size_t size) {
   PublicFields<PublicDevModeW>(&layout, size);
   return layout;
 }
+
+MutationLayout UserPaperFileLayout(size_t records) {
+  constexpr size_t kHeader = 8, kRecord = 4 + sizeof(CustomPaperBlock);
+  MutationLayout layout;
+  Number(&layout, 0, 4);
+  Number(&layout, 4, 4);
+  for (size_t r = 0; r < records; ++r) {
+    const size_t at = kHeader + r * kRecord;
+    Number(&layout, at, 2);
+    Number(&layout, at + 2, 2);
+    Number(&layout, at + 4 + offsetof(CustomPaperBlock, cpIndex), 4);
+    Number(&layout, at + 4 + offsetof(CustomPaperBlock, cpSize), 4);
+    Text(&layout, at + 4 + offsetof(CustomPaperBlock, cpName), 32);
+    for (size_t margin = offsetof(CustomPaperBlock, cpMarginTop); margin < sizeof(CustomPaperBlock); margin += 2)
+      Number(&layout, at + 4 + margin, 2);
+  }
+  return layout;
+}

@@ -1,6 +1,7 @@
-// What the mutation runs over the suite's device modes know of the two
-// records (common/devmode.h): where their fields start, which of them are
-// sizes, counts and codes, and which are fixed texts.
+// What the mutation runs over the suite's device modes, and the user paper
+// file made of their custom paper blocks, know of those records
+// (common/devmode.h): where their fields start, which of them are sizes,
+// counts and codes, and which are fixed texts.
 #pragma once
 
 #include "common/testing/mutation.h"
@@ -11,6 +12,10 @@ MutationLayout ExtDevModeLayout();
 MutationLayout ExtDevModeWLayout();
 // A bare DEVMODEW of `size` bytes (no driver extra): its public fields only.
 MutationLayout PublicDevModeWLayout(size_t size);
+
+// CVCPaper.dat of `records` records: the signature and count, then a width,
+// a length and a 48-byte custom paper block a record.
+MutationLayout UserPaperFileLayout(size_t records);
 
 // The record's bytes.
 template <class Record>

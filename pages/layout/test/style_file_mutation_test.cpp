@@ -105,7 +105,7 @@ TEST(StyleFileMutation, SoundStylesSurviveAnyDamage) {
   MutationRun run(sound, StyleFileLayout(records), kSeed);
   DuplexPrinter printer;
   const size_t count = MutationCaseCount(2500, 60);
-  for (size_t index = 0; index < count; ++index) {
+  for (size_t index : run.Indexes(count)) {
     const MutationCase c = run.Case(index);
     const std::string where = "case " + std::to_string(index) + " (" + c.what + ")";
     ASSERT_TRUE(WriteBytes(path, c.bytes.data(), c.bytes.size())) << where;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/testing/mutation.h"
+#include "common/testing/devmode_mutation.h"
 #include "common/testing/test_files.h"
 #include "pages/paper/paper_record.h"
 
@@ -39,24 +39,6 @@ PaperList SoundList() {
   return papers;
 }
 
-// The header's signature and count, and each record's sizes, slot, block
-// size, margins and name.
-MutationLayout PaperFileLayout(size_t records) {
-  MutationLayout layout;
-  for (size_t at : {0u, 4u}) {
-    layout.numbers.push_back({at, 4, false});
-    layout.boundaries.push_back(at);
-  }
-  for (size_t r = 0; r < records; ++r) {
-    const size_t at = kHeaderBytes + r * kUserPaperRecordSize;
-    for (size_t field : {0u, 2u, 44u, 46u, 48u, 50u}) layout.numbers.push_back({at + field, 2, false});
-    for (size_t field : {4u, 8u}) layout.numbers.push_back({at + field, 4, false});
-    for (size_t field : {0u, 4u, 8u, 12u, 44u}) layout.boundaries.push_back(at + field);
-    layout.strings.push_back({at + 12, 32, false});
-  }
-  return layout;
-}
-
 bool SameSlot(const PaperRecord& a, const PaperRecord& b) {
   return std::strcmp(a.szName, b.szName) == 0 && a.wWidth == b.wWidth && a.wLength == b.wLength &&
          std::memcmp(&a.customPaper, &b.customPaper, sizeof a.customPaper) == 0;
@@ -76,9 +58,9 @@ TEST(UserPaperFileMutation, SoundSlotsSurviveAnyDamage) {
   const std::string soundText = ReadText(path);
   const MutationBytes soundBytes(soundText.begin(), soundText.end());
   ASSERT_EQ(kHeaderBytes + sound.size() * kUserPaperRecordSize, soundBytes.size());
-  MutationRun run(soundBytes, PaperFileLayout(sound.size()), kSeed);
+  MutationRun run(soundBytes, UserPaperFileLayout(sound.size()), kSeed);
   const size_t count = MutationCaseCount(3000, 60);
-  for (size_t index = 0; index < count; ++index) {
+  for (size_t index : run.Indexes(count)) {
     const MutationCase c = run.Case(index);
     const std::string where = "case " + std::to_string(index) + " (" + c.what + ")";
     ASSERT_TRUE(WriteBytes(path, c.bytes.data(), c.bytes.size())) << where;
