@@ -53,14 +53,13 @@ int PrepareDevMode(HANDLE printer, int event, void* in, void* out) {
   DEVMODEW* result = nullptr;
   EXTDEVMODEW given;
   if (ReadPrivateRecord(caller, &given)) {
-    EXTDEVMODEW checked = given;  // validation corrects a few fields of its copy
+    EXTDEVMODEW checked = given;
     if (ValidateExtDevmodeW(*model, &checked)) {
-      if (!backEnd) {
-        result = caller;
-      } else {
-        ApplyBackEndBanding(&given);
-        if (WriteCallerRecord(caller, given)) result = caller;
-      }
+      // Validation corrects a few fields (a duplex value outside its range,
+      // the paper's sizes and name, the quality word's classes); the record
+      // given back carries them, and the back-end rule.
+      if (backEnd) ApplyBackEndBanding(&checked);
+      if (std::memcmp(&checked, &given, sizeof given) == 0 || WriteCallerRecord(caller, checked)) result = caller;
     } else if (WriteCallerRecord(caller, *q)) {
       result = caller;
     }

@@ -161,7 +161,7 @@ void RunDamaged(const std::vector<Source>& sources, uint32_t seed, size_t count,
   GuardedCopy input;
   for (const Source& source : sources) {
     MutationRun run(source.bytes, source.layout, seed);
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i : run.Indexes(count)) {
       const MutationCase c = run.Case(i);
       for (bool honest : {true, false}) {
         const MutationBytes handed = Handed(c.bytes, honest);
@@ -214,7 +214,7 @@ TEST(DamagedDevModes, ValidationAcceptsOnlySoundRecords) {
   GuardedCopy record;
   size_t accepted = 0;
   const size_t count = MutationCaseCount(4000, 40);
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i : run.Indexes(count)) {
     MutationCase c = run.Case(i);
     c.bytes.resize(kExtDevModeWSize, 0);
     record.Assign(c.bytes.data(), c.bytes.size());
@@ -245,7 +245,7 @@ TEST(DamagedDevModes, ExchangeRecordConvertsWithEndedTexts) {
   GuardTouches touches;
   GuardedCopy record;
   const size_t count = MutationCaseCount(4000, 40);
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i : run.Indexes(count)) {
     MutationCase c = run.Case(i);
     c.bytes.resize(kExtDevModeSize, 0);  // a short file is not read back at all
     record.Assign(c.bytes.data(), c.bytes.size());
@@ -367,7 +367,12 @@ TEST_F(CarelessApplication, DeviceContextGetsASoundRecordForAnyInput) {
       if (answer != DOCUMENTEVENT_SUCCESS) return "answer " + std::to_string(answer);
       if (!prepared) return "no record";
       std::string wrong;
-      if (prepared != in || honest) wrong = Unsound(*reinterpret_cast<const EXTDEVMODEW*>(prepared));
+      if (prepared != in || honest) {
+        EXTDEVMODEW given = *reinterpret_cast<const EXTDEVMODEW*>(prepared);
+        // The caller's own names: every reader takes at most 32 characters.
+        if (prepared == in) given.dmPublic.dmDeviceName[31] = given.dmPublic.dmFormName[31] = 0;
+        wrong = Unsound(given);
+      }
       SpoolerDocumentEvent(printer_, nullptr, event + 1, sizeof prepared, &prepared, 0, nullptr);
       return wrong;
     });
@@ -472,6 +477,18 @@ TEST_F(CarelessApplication, FoundFaultsStayMended) {
   EXPECT_GT(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_PAPERS, nullptr, shortRecord), 0);
   touches.Stop();
   EXPECT_EQ(0, touches.Writes()) << "written past a record shorter than it claims";
+
+  // A valid record but for its duplex (257, corrected by validation) was
+  // given back as it came, duplex and all.
+  MutationBytes duplex = own_;
+  reinterpret_cast<EXTDEVMODEW*>(duplex.data())->dmPublic.dmDuplex = 257;
+  create.pdm = reinterpret_cast<DEVMODEW*>(duplex.data());
+  prepared = nullptr;
+  EXPECT_EQ(DOCUMENTEVENT_SUCCESS, SpoolerDocumentEvent(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof create,
+                                                        &create, sizeof prepared, &prepared));
+  EXPECT_EQ(create.pdm, prepared);
+  EXPECT_EQ(DMDUP_SIMPLEX, reinterpret_cast<EXTDEVMODEW*>(duplex.data())->dmPublic.dmDuplex);
+  SpoolerDocumentEvent(printer_, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof prepared, &prepared, 0, nullptr);
 
   // A record in read-only memory, asking for back-end banding: clearing that
   // bit for the capabilities ended the program; one that fails validation
