@@ -83,12 +83,10 @@ void CPrintProcessor::MangleDM(EXTDEVMODE* dm) {
 
 BOOL CPrintProcessor::InitDespoolProcess(char* spoolFile) {
   m_bDocStarted = FALSE;
-  // Wait for the end of spooling.
+  // Wait for the end of spooling; a job the spooler cannot tell about goes on.
   for (;;) {
-    BYTE buffer[4096];
-    DWORD needed = 0;
-    if (!m_hPrinter || !GetJobA(m_hPrinter, m_JobStatus.dwJobId, 2, buffer, sizeof(buffer), &needed)) break;
-    const DWORD status = reinterpret_cast<JOB_INFO_2A*>(buffer)->Status;
+    DWORD status = 0;
+    if (!m_hPrinter || !ReadJobStatus(m_hPrinter, m_JobStatus.dwJobId, &status)) break;
     if (!(status & JOB_STATUS_SPOOLING)) break;
     if ((status & JOB_STATUS_DELETING) || IsJobCancelled()) return FALSE;
     ClockSleep(kSpoolingPollMs);

@@ -5,7 +5,16 @@
 
 #include <windows.h>
 
-// The job's Status (GetJob, else the job's entry in EnumJobs). TRUE when found.
+#include <vector>
+
+enum class JobRead { kRead, kFailed, kNoSize };
+// The job's JOB_INFO_2A record, whatever its size (GetJob level 2, asked for
+// by size). kNoSize: GetJob could not even report a size.
+JobRead ReadJobRecord(HANDLE printer, DWORD jobId, std::vector<BYTE>* record);
+// The job's Status from GetJob; FALSE when GetJob fails.
+BOOL ReadJobStatus(HANDLE printer, DWORD jobId, DWORD* status);
+// The job's Status (GetJob, else, when GetJob cannot report a size, the
+// job's entry in EnumJobs). TRUE when found.
 BOOL QueryJobStatus(HANDLE printer, DWORD jobId, DWORD* status);
 // TRUE when the job was submitted from another computer than this one.
 BOOL IsRemoteJob(HANDLE printer, DWORD jobId);

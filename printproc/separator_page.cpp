@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/whole_file.h"
+#include "printproc/job_functions.h"
 #include "printproc/print_processor.h"
 
 namespace {
@@ -230,10 +231,8 @@ void CPrintProcessor::PrintSeparatorPage(print9x::DocumentData* data) {
   }
   if (!separator.metafile && separator.kind != kTextSeparator) return;
 
-  DWORD needed = 0;
-  GetJobA(m_hPrinter, data->jobId, 2, nullptr, 0, &needed);
-  std::vector<BYTE> jobInfo(needed ? needed : 1);
-  if (!needed || !GetJobA(m_hPrinter, data->jobId, 2, jobInfo.data(), needed, &needed)) return;
+  std::vector<BYTE> jobInfo;
+  if (ReadJobRecord(m_hPrinter, data->jobId, &jobInfo) != JobRead::kRead) return;
   const auto* info = reinterpret_cast<const JOB_INFO_2A*>(jobInfo.data());
   const JobText job = {info->pDocument ? info->pDocument : "", info->pUserName ? info->pUserName : "",
                        SubmittedText(info->Submitted)};

@@ -2,8 +2,8 @@
 // runs it (the spooler stand-in loads the test processor k940roadpp.dll,
 // attached to the printer driver stand-in): raw jobs copied, the driver's own
 // spool files despooled into printer data at the port or into the output
-// file, refused jobs, the table entries, and the job status of a live
-// processor read through the library's export.
+// file, refused jobs, the table entries, job records of any size, and the
+// job status of a live processor read through the library's export.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -21,6 +21,7 @@
 #include "platform/driver9x/spool_writer.h"
 #include "platform/spooler/testing/processor_testing.h"
 #include "platform/spooler/testing/spooler_testing.h"
+#include "printproc/job_functions.h"
 #include "printproc/test/road_setup.h"
 #include "printproc/table_entries.h"
 
@@ -202,6 +203,84 @@ TEST_F(Road, EmfJobsArePlayedWhole) {
     Driver9xSetFault(kDriver9xNoFault);
     EXPECT_FALSE(result) << fault;
   }
+}
+
+// The printer's device mode replaced by one with a private part of `extra`
+// bytes (as large as some drivers' are).
+bool SetLargeDevMode(const std::wstring& printer, WORD extra) {
+  HANDLE h = nullptr;
+  PRINTER_DEFAULTSW all = {nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(const_cast<LPWSTR>(printer.c_str()), &h, &all)) return false;
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed ? needed : 1);
+  std::vector<BYTE> devmode(sizeof(DEVMODEW) + extra, 0x5A);
+  auto* dm = reinterpret_cast<DEVMODEW*>(devmode.data());
+  memset(dm, 0, sizeof *dm);
+  lstrcpynW(dm->dmDeviceName, printer.c_str(), CCHDEVICENAME);
+  dm->dmSpecVersion = DM_SPECVERSION;
+  dm->dmSize = sizeof *dm;
+  dm->dmDriverExtra = extra;
+  bool ok = needed && GetPrinterW(h, 2, info.data(), needed, &needed);
+  if (ok) {
+    auto* i2 = reinterpret_cast<PRINTER_INFO_2W*>(info.data());
+    i2->pDevMode = dm;
+    i2->pSecurityDescriptor = nullptr;
+    ok = SetPrinterW(h, 2, info.data(), 0) != FALSE;
+  }
+  ClosePrinter(h);
+  return ok;
+}
+
+// A job whose record is larger than any fixed buffer (a 300-character
+// document name, a device mode with a large private part): its status is
+// read while it spools (an unknown job's is not), and the processor waits
+// for the end of its spooling before it despools (once the record did not
+// fit, the wait ended at once and a half-spooled file was opened).
+TEST_F(Road, JobRecordsOfAnySize) {
+  const Printer p = Make(L"Large", 0);  // despooled from the job's start on
+  ASSERT_TRUE(SetLargeDevMode(p.name, 4096));
+  const std::wstring document = L"Large record " + std::wstring(287, L'x');
+  ASSERT_EQ(document.size(), 300u);
+  const std::vector<BYTE> bytes = OwnSpoolFile(2);
+  const auto half = bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2);
+  DWORD id;
+  {
+    Job job(p.name, document.c_str());
+    ASSERT_NE(job.id, 0u);
+    id = job.id;
+    DWORD needed = 0;
+    GetJobA(job.printer, job.id, 2, nullptr, 0, &needed);
+    ASSERT_GT(needed, 4096u);
+    DWORD status = 0;
+    ASSERT_TRUE(QueryJobStatus(job.printer, job.id, &status));
+    EXPECT_TRUE(status & JOB_STATUS_SPOOLING) << status;
+    EXPECT_FALSE(QueryJobStatus(job.printer, job.id + 1000, &status));
+
+    // The processor is there and waits, its spool file not opened yet.
+    ASSERT_TRUE(job.Write(std::vector<BYTE>(bytes.begin(), half)));
+    const auto processorStatus = reinterpret_cast<TSYGetPrintProcessorJobStatusFn>(reinterpret_cast<void*>(
+        GetProcAddress(LoadLibraryA("CVHVPLIB.dll"), "TSYGetPrintProcessorJobStatus")));
+    ASSERT_NE(processorStatus, nullptr);
+    const std::string name(p.name.begin(), p.name.end());
+    TSYJobStatus record = {};
+    auto waiting = [&] {
+      return processorStatus(name.c_str(), &record, sizeof record) && record.dwJobId == id &&
+             record.dwNumLogicalPages == 0;
+    };
+    ASSERT_TRUE(WaitUntil(20000, waiting));
+    Sleep(300);  // a wait that ended at once would have failed the job by now
+    EXPECT_TRUE(waiting()) << "the processor stopped waiting while the job spools";
+    ASSERT_TRUE(job.Write(std::vector<BYTE>(half, bytes.end())));
+    ASSERT_TRUE(job.End());
+  }
+  BOOL result = FALSE;
+  DWORD error = 0;
+  ASSERT_TRUE(WaitForJobEnd(p.name, id, Patient(30000), &result, &error));
+  EXPECT_TRUE(result) << error;
+  ShutdownSpooler();
+  const std::string port = ReadFileBytes(p.capture);
+  EXPECT_EQ(std::count(port.begin(), port.end(), 'S'), 2) << port;
 }
 
 // While a job is printing, its processor's status can be read by printer
