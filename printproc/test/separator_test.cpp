@@ -2,7 +2,9 @@
 // (k940roadpp.dll writes "[", "S", "B" or "-" a band, "E", "]" into the
 // printer data): which separator a printer's separator file
 // asks for, metafile files mapped over the page, files that do not hold
-// together, and which jobs get one.
+// together, and which jobs get one. Then what a separator draws, recorded
+// by a metafile DC of the system: the job's values for the placeholders,
+// damaged text records left out, the text separator's lines.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -17,6 +19,7 @@
 #include "platform/driver9x/spool_writer.h"
 #include "platform/spooler/testing/processor_testing.h"
 #include "platform/spooler/testing/spooler_testing.h"
+#include "printproc/separator_drawing.h"
 #include "printproc/test/road_setup.h"
 
 using namespace spooler_testing;
@@ -200,6 +203,198 @@ TEST_F(Separators, JobsWithoutOne) {
   EXPECT_EQ(PrintWith("text.sep", OwnSpoolFile(1, output)), "");
   const std::string written = ReadFileBytes(std::wstring(output.begin(), output.end()));
   EXPECT_EQ(std::count(written.begin(), written.end(), 'S'), 1) << written;
+}
+
+// ---------------------------------------------------------------- what a separator draws
+
+// A metafile written record by record, so text records come in the forms
+// the separator reads (the system's metafile DC writes only one of them)
+// and damaged ones can be made.
+class MetafileWriter {
+ public:
+  void Record(WORD function, const std::vector<BYTE>& params) {
+    const DWORD words = 3 + static_cast<DWORD>((params.size() + 1) / 2);
+    Put32(m_records, words);
+    Put16(m_records, function);
+    m_records.insert(m_records.end(), params.begin(), params.end());
+    if (params.size() % 2) m_records.push_back(0);
+    if (words > m_largest) m_largest = words;
+  }
+  void TextOut(int x, int y, const std::string& text) {
+    std::vector<BYTE> p;
+    Put16(p, static_cast<int>(text.size()));
+    Text(p, text);
+    Put16(p, y);
+    Put16(p, x);
+    Record(0x0521, p);
+  }
+  void ExtTextOut(int x, int y, UINT options, const RECT* rect, const std::string& text) {
+    std::vector<BYTE> p;
+    for (int v : {y, x, static_cast<int>(text.size()), static_cast<int>(options)}) Put16(p, v);
+    if (rect)
+      for (LONG v : {rect->left, rect->top, rect->right, rect->bottom}) Put16(p, static_cast<int>(v));
+    Text(p, text);
+    Record(0x0A32, p);
+  }
+  // Header, records, end-of-file record.
+  std::vector<BYTE> Finish() const {
+    std::vector<BYTE> out;
+    const DWORD words = 9 + static_cast<DWORD>(m_records.size() / 2) + 3;
+    for (int v : {1, 9, 0x300}) Put16(out, v);
+    Put32(out, words);
+    Put16(out, 0);
+    Put32(out, m_largest);
+    Put16(out, 0);
+    out.insert(out.end(), m_records.begin(), m_records.end());
+    Put32(out, 3);
+    Put16(out, 0);
+    return out;
+  }
+
+ private:
+  static void Text(std::vector<BYTE>& p, const std::string& text) {
+    p.insert(p.end(), text.begin(), text.end());
+    if (text.size() % 2) p.push_back(0);
+  }
+  std::vector<BYTE> m_records;
+  DWORD m_largest = 3;
+};
+
+struct Drawn {
+  std::string text;
+  LONG x, y;
+  bool operator==(const Drawn& o) const { return text == o.text && x == o.x && y == o.y; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Drawn& d) {
+  return out << "\"" << d.text << "\" at " << d.x << "," << d.y;
+}
+
+int CALLBACK CollectText(HDC, HANDLETABLE*, const ENHMETARECORD* record, int, LPARAM context) {
+  if (record->iType != EMR_EXTTEXTOUTA && record->iType != EMR_EXTTEXTOUTW) return 1;
+  const auto* t = reinterpret_cast<const EMREXTTEXTOUTW*>(record);
+  const BYTE* base = reinterpret_cast<const BYTE*>(record);
+  std::string text;
+  if (record->iType == EMR_EXTTEXTOUTA) {
+    text.assign(reinterpret_cast<const char*>(base + t->emrtext.offString), t->emrtext.nChars);
+  } else {
+    const auto* wide = reinterpret_cast<const wchar_t*>(base + t->emrtext.offString);
+    text.resize(t->emrtext.nChars * 2 + 1);
+    text.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(t->emrtext.nChars),
+                                                        text.data(), static_cast<int>(text.size()), nullptr, nullptr)));
+  }
+  reinterpret_cast<std::vector<Drawn>*>(context)->push_back(
+      {text, t->emrtext.ptlReference.x, t->emrtext.ptlReference.y});
+  return 1;
+}
+
+// The text a drawing puts on a device context, as the system's enhanced
+// metafile DC records it.
+template <class Draw>
+std::vector<Drawn> TextDrawn(Draw draw) {
+  HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_NE(dc, nullptr);
+  draw(dc);
+  HENHMETAFILE recorded = CloseEnhMetaFile(dc);
+  std::vector<Drawn> drawn;
+  EnumEnhMetaFile(nullptr, recorded, CollectText, &drawn, nullptr);
+  DeleteEnhMetaFile(recorded);
+  return drawn;
+}
+
+const separators::JobText kJob = {"Quarterly report", "A. User", "Monday, 4 May 2026 09:41:00"};
+
+class SeparatorDrawing : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (const auto& f : m_files) DeleteFileA(f.c_str());
+  }
+  // The metafile as a plain file and as a placeable one (its box over the page).
+  std::vector<std::string> Files(const std::string& name, const std::vector<BYTE>& metafile) {
+    const std::string plain = TempFile(name + ".wmf"), placeable = TempFile(name + ".apm");
+    EXPECT_TRUE(WriteBytes(plain, metafile));
+    EXPECT_TRUE(WriteBytes(placeable, Placeable(RECT{0, 0, 2000, 1000}, metafile)));
+    m_files.insert(m_files.end(), {plain, placeable});
+    return {plain, placeable};
+  }
+  std::vector<Drawn> Draw(const std::string& file) {
+    separators::Separator separator;
+    separator.Load(file);
+    EXPECT_NE(separator.metafile, nullptr) << file;
+    if (!separator.metafile) return {};
+    return TextDrawn([&](HDC dc) { EXPECT_TRUE(separators::DrawMetafileSeparator(dc, separator, kJob)); });
+  }
+  std::vector<std::string> m_files;
+};
+
+// Catches: a placeholder not replaced (or replaced in the wrong record form,
+// with the wrong value or at the wrong place), a text that only contains a
+// placeholder replaced too.
+TEST_F(SeparatorDrawing, PlaceholdersBecomeTheJobsValues) {
+  MetafileWriter w;
+  w.TextOut(100, 200, "%1%");
+  w.ExtTextOut(300, 400, 0, nullptr, "%2%");
+  const RECT box = {490, 590, 900, 700};
+  w.ExtTextOut(500, 600, ETO_OPAQUE, &box, "%3%");
+  w.ExtTextOut(150, 250, ETO_CLIPPED, &box, "%1%");
+  w.TextOut(700, 800, "Title: %1%");
+  const std::vector<Drawn> expected = {{kJob.document, 100, 200}, {kJob.user, 300, 400}, {kJob.submitted, 500, 600},
+                                       {kJob.document, 150, 250}, {"Title: %1%", 700, 800}};
+  for (const std::string& file : Files("placeholders", w.Finish())) EXPECT_EQ(Draw(file), expected) << file;
+}
+
+// Catches: a text record whose count or position lies outside it read past
+// its end (or handed to the system's player, which does), and a file whose
+// records run past its end or have no size taken at all.
+TEST_F(SeparatorDrawing, DamagedRecordsAreRefused) {
+  MetafileWriter w;
+  w.Record(0x0521, {200, 0, '%', '1'});              // a text of 200 bytes in a 4-byte record
+  w.Record(0x0521, {3, 0, '%', '1', '%', 0});         // the position missing
+  w.Record(0x0A32, {10, 0, 20, 0, 3, 0, ETO_CLIPPED, 0, 0, 0});  // the rectangle and text missing
+  w.Record(0x0A32, {10, 0, 20, 0, 90, 0, 0, 0, '%', '2', '%', 0});  // 90 characters in 4
+  w.TextOut(10, 20, "%2%");
+  for (const std::string& file : Files("damaged", w.Finish()))
+    EXPECT_EQ(Draw(file), (std::vector<Drawn>{{kJob.user, 10, 20}})) << file;
+
+  std::vector<BYTE> broken[2] = {w.Finish(), w.Finish()};
+  broken[0][18] = 0x40;  // the first record runs 64 words past the file's end
+  broken[1][18] = 0;     // the first record has no size
+  for (int i = 0; i < 2; ++i)
+    for (const std::string& file : Files("broken" + std::to_string(i), broken[i])) {
+      separators::Separator separator;
+      separator.Load(file);
+      EXPECT_EQ(separator.metafile, nullptr) << file;
+    }
+}
+
+// Catches: the text separator's lines out of order, without the job's
+// values, at the wrong place, or longer than 79 characters.
+TEST_F(SeparatorDrawing, TextSeparatorLines) {
+  separators::JobText job = kJob;
+  std::vector<Drawn> drawn;
+  int x = 0, y0 = 0, h = 0;
+  auto draw = [&](HDC dc) {
+    SelectObject(dc, GetStockObject(ANSI_VAR_FONT));  // the recorder tells no text height of its own
+    x = GetDeviceCaps(dc, LOGPIXELSX);
+    y0 = GetDeviceCaps(dc, LOGPIXELSY);
+    TEXTMETRICA metrics = {};
+    GetTextMetricsA(dc, &metrics);
+    h = metrics.tmHeight;
+    EXPECT_TRUE(separators::DrawTextSeparator(dc, job));
+  };
+  drawn = TextDrawn(draw);
+  ASSERT_GT(h, 0);
+  const std::vector<Drawn> expected = {{"Separator page", x, y0 + h},
+                                       {std::string(48, '-'), x, y0 + 2 * h},
+                                       {"Document: " + job.document, x, y0 + 3 * h},
+                                       {"User: " + job.user, x, y0 + 4 * h},
+                                       {"Submitted: " + job.submitted, x, y0 + 5 * h}};
+  EXPECT_EQ(drawn, expected);
+
+  job.document = std::string(100, 'd');
+  drawn = TextDrawn(draw);
+  ASSERT_EQ(drawn.size(), 5u);
+  EXPECT_EQ(drawn[2].text, "Document: " + std::string(69, 'd'));
 }
 
 }  // namespace
