@@ -25,7 +25,10 @@ LONG CALLBACK CountTouch(EXCEPTION_POINTERS* pointers) {
 
 }  // namespace
 
-GuardTouches::GuardTouches() : handler_(AddVectoredExceptionHandler(1, CountTouch)) {}
+GuardTouches::GuardTouches() : handler_(AddVectoredExceptionHandler(1, CountTouch)) {
+  Stop();
+  Reset();
+}
 
 GuardTouches::~GuardTouches() {
   Stop();
@@ -48,7 +51,10 @@ void GuardTouches::WatchPageAfter(const void* data, size_t size) {
 }
 
 void GuardTouches::Stop() {
-  for (Range& range : g_ranges) range.to = range.from = 0;
+  for (Range& range : g_ranges) {
+    range.to = 0;
+    range.from = 0;
+  }
 }
 
 LONG GuardTouches::Reads() const { return g_reads; }
