@@ -93,9 +93,14 @@ void ApplySummary(const DOCEVENT_ESCAPE* escape, int* result) {
   }
   if (escape->cjInput < static_cast<int>(sizeof(PageColorSummary)) || !escape->pvInData) return;
   const auto* summary = static_cast<const PageColorSummary*>(escape->pvInData);
-  auto* dm = static_cast<EXTDEVMODEW*>(summary->devMode);
+  auto* caller = static_cast<DEVMODEW*>(summary->devMode);
   const auto* layout = static_cast<const tag_DMLayout*>(summary->layout);
-  if (!dm || !layout || !IsPrivateRecord(reinterpret_cast<const DEVMODEW*>(dm))) return;
+  // The job's record is changed in a copy and written back whole: a record
+  // shorter than it claims faults while it is read, before anything is
+  // written past it.
+  EXTDEVMODEW record;
+  if (!layout || !ReadPrivateRecord(caller, &record)) return;
+  EXTDEVMODEW* dm = &record;
   const DWORD count = summary->pageCount;
   const DWORD* flags = summary->pageFlags;
   if (count && !flags) return;
@@ -128,7 +133,7 @@ void ApplySummary(const DOCEVENT_ESCAPE* escape, int* result) {
     break;
   }
   dm->dmColorBlock.dcQuality = PackQualityWord(quality);
-  *result = DOCUMENTEVENT_SUCCESS;
+  if (WriteCallerRecord(caller, record)) *result = DOCUMENTEVENT_SUCCESS;
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "common/testing/mutation.h"
 #include "common/testing/wine_version.h"
 #include "driverui/ddi_ui.h"
+#include "driverui/spooler_events.h"
 #include "driverui/test/core_fixture.h"
 #include "platform/spooler/testing/spooler_testing.h"
 
@@ -435,6 +437,30 @@ TEST_F(CarelessApplication, ConvertDevModeRefusesOrConvertsSoundly) {
   });
 }
 
+// Catches: the page colour summary escape writing into a damaged job record
+// past its end, or reading the caller's layout or page flags past theirs.
+TEST_F(CarelessApplication, PageColourSummaryTouchesOnlyWhatItIsGiven) {
+  GuardedCopy flags, layout;
+  std::mt19937 random(kSeed + 40);
+  Run(kSeed + 40, MutationCaseCount(60, 3), [&](DEVMODEW* in, bool, GuardTouches& touches) -> std::string {
+    std::vector<DWORD> pages(1 + random() % 9);
+    for (DWORD& page : pages) page = random() % 4 ? (random() & 0x1C) : random();
+    flags.Assign(pages.data(), pages.size() * sizeof(DWORD));
+    touches.WatchPageAfter(flags.data(), flags.size());
+    MutationBytes style(sizeof(tag_DMLayout), 0);
+    for (BYTE& b : style) b = static_cast<BYTE>(random() % 3 ? 0 : random());
+    layout.Assign(style.data(), style.size());
+    touches.WatchPageAfter(layout.data(), layout.size());
+    driverui::PageColorSummary summary = {{0, 0}, reinterpret_cast<const DWORD*>(flags.data()),
+                                          static_cast<DWORD>(pages.size()), layout.data(), in};
+    DOCEVENT_ESCAPE escape = {driverui::ESCAPE_PAGE_COLOR_SUMMARY, sizeof summary, &summary};
+    const int answer =
+        SpoolerDocumentEvent(printer_, nullptr, DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, 0, nullptr);
+    return answer == DOCUMENTEVENT_SUCCESS || answer == DOCUMENTEVENT_FAILURE ? std::string()
+                                                                              : "answer " + std::to_string(answer);
+  });
+}
+
 // A fresh page of the bytes, readable only: a record handed in as a constant.
 class ReadOnlyRecord {
  public:
@@ -475,6 +501,14 @@ TEST_F(CarelessApplication, FoundFaultsStayMended) {
   EXPECT_FALSE(convert(name_.data(), shortRecord, reinterpret_cast<DEVMODEW*>(out.data()), &size, CDM_CONVERT));
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
   EXPECT_GT(DeviceCapabilitiesW(name_.c_str(), nullptr, DC_PAPERS, nullptr, shortRecord), 0);
+  // The page colour summary of a job whose record is that short: the
+  // monochrome settings were written past it before the fault stopped it.
+  const DWORD blackPages[2] = {4, 4};
+  tag_DMLayout plain = {};
+  driverui::PageColorSummary summary = {{0, 0}, blackPages, 2, &plain, shortRecord};
+  DOCEVENT_ESCAPE escape = {driverui::ESCAPE_PAGE_COLOR_SUMMARY, sizeof summary, &summary};
+  EXPECT_EQ(DOCUMENTEVENT_FAILURE,
+            SpoolerDocumentEvent(printer_, nullptr, DOCUMENTEVENT_ESCAPE, sizeof escape, &escape, 0, nullptr));
   touches.Stop();
   EXPECT_EQ(0, touches.Writes()) << "written past a record shorter than it claims";
 
