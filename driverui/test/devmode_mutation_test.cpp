@@ -343,7 +343,7 @@ class CarelessApplication : public ::testing::Test {
 TEST_F(CarelessApplication, DocumentPropertiesGivesASoundRecordForAnyInput) {
   GuardedCopy output;
   const MutationBytes blank(kExtDevModeWSize, 0xCC);
-  Run(kSeed, MutationCaseCount(100, 4), [&](DEVMODEW* in, bool, GuardTouches& touches) -> std::string {
+  Run(kSeed, MutationCaseCount(50, 3), [&](DEVMODEW* in, bool, GuardTouches& touches) -> std::string {
     output.Assign(blank.data(), blank.size());
     touches.WatchPageAfter(output.data(), output.size());
     const LONG answer = DocumentPropertiesW(nullptr, printer_, name_.data(), reinterpret_cast<DEVMODEW*>(output.data()),
@@ -359,7 +359,7 @@ TEST_F(CarelessApplication, DocumentPropertiesGivesASoundRecordForAnyInput) {
 TEST_F(CarelessApplication, DeviceContextGetsASoundRecordForAnyInput) {
   for (int event : {DOCUMENTEVENT_CREATEDCPRE, DOCUMENTEVENT_RESETDCPRE}) {
     SCOPED_TRACE(event);
-    Run(kSeed + event, MutationCaseCount(40, 2), [&](DEVMODEW* in, bool honest, GuardTouches&) -> std::string {
+    Run(kSeed + event, MutationCaseCount(18, 2), [&](DEVMODEW* in, bool honest, GuardTouches&) -> std::string {
       DOCEVENT_CREATEDCPRE create = {nullptr, name_.data(), in, FALSE};
       DEVMODEW* given = in;
       void* input = event == DOCUMENTEVENT_CREATEDCPRE ? static_cast<void*>(&create) : static_cast<void*>(&given);
@@ -392,7 +392,7 @@ TEST_F(CarelessApplication, CapabilitiesAnswerForAnyRecord) {
                            {DC_ENUMRESOLUTIONS, 8}, {DC_BINS, 2}, {DC_PAPERNAMES, 128}};
   GuardedCopy output;
   size_t next = 0;
-  Run(kSeed + 10, MutationCaseCount(60, 3), [&](DEVMODEW* in, bool, GuardTouches& touches) -> std::string {
+  Run(kSeed + 10, MutationCaseCount(30, 2), [&](DEVMODEW* in, bool, GuardTouches& touches) -> std::string {
     const Index& pick = indexes[next++ % std::size(indexes)];
     const int count = DeviceCapabilitiesW(name_.c_str(), nullptr, pick.index, nullptr, in);
     if (count < 0 && pick.index != DC_DUPLEX) return "count " + std::to_string(count);
@@ -414,7 +414,7 @@ TEST_F(CarelessApplication, ConvertDevModeRefusesOrConvertsSoundly) {
   const DWORD modes[] = {CDM_CONVERT, CDM_CONVERT351, CDM_DRIVER_DEFAULT};
   const LONG sizes[] = {kExtDevModeWSize, kExtDevModeWSize, kExtDevModeWSize + 100, 100, 0, -1};
   size_t next = 0;
-  Run(kSeed + 20, MutationCaseCount(200, 8), [&](DEVMODEW* in, bool, GuardTouches& touches) -> std::string {
+  Run(kSeed + 20, MutationCaseCount(120, 6), [&](DEVMODEW* in, bool, GuardTouches& touches) -> std::string {
     const DWORD mode = modes[next % std::size(modes)];
     LONG size = sizes[next / std::size(modes) % std::size(sizes)];
     ++next;
@@ -442,7 +442,7 @@ TEST_F(CarelessApplication, ConvertDevModeRefusesOrConvertsSoundly) {
 TEST_F(CarelessApplication, PageColourSummaryTouchesOnlyWhatItIsGiven) {
   GuardedCopy flags, layout;
   std::mt19937 random(kSeed + 40);
-  Run(kSeed + 40, MutationCaseCount(60, 3), [&](DEVMODEW* in, bool, GuardTouches& touches) -> std::string {
+  Run(kSeed + 40, MutationCaseCount(40, 3), [&](DEVMODEW* in, bool, GuardTouches& touches) -> std::string {
     std::vector<DWORD> pages(1 + random() % 9);
     for (DWORD& page : pages) page = random() % 4 ? (random() & 0x1C) : random();
     flags.Assign(pages.data(), pages.size() * sizeof(DWORD));

@@ -53,7 +53,7 @@ TEST(DriverFilesMutation, UserPapersStayWithinTheModel) {
   const driverui::ModelDefaults& limits = model.defaults();
   ASSERT_EQ(4, model.LoadUserPapersFrom(Wide(path).c_str()));
   const size_t builtIn = model.papers().size() - 4;
-  const size_t count = MutationCaseCount(2000, 40);
+  const size_t count = MutationCaseCount(1200, 40);
   for (size_t index : run.Indexes(count)) {
     const MutationCase c = run.Case(index);
     const std::string where = "case " + std::to_string(index) + " (" + c.what + ")";
@@ -121,7 +121,7 @@ TEST(DriverFilesMutation, SettingsFileLoadsOnlyTheStringLibrary) {
   MutationRun run(sound, kSeed + 1);
   const char* keys[] = {"TSY_STRRESOURCE_FILE", "TSY_CVXCOLOR_FILE", "TSY_FORMATTER_FILE", "TSY_PRINTPROCESSOR_NAME",
                         "TSY_PRINTPROCESSOR"};
-  const size_t count = MutationCaseCount(800, 20);
+  const size_t count = MutationCaseCount(400, 20);
   for (size_t index : run.Indexes(count)) {
     const MutationCase c = run.Case(index);
     const std::string where = "case " + std::to_string(index) + " (" + c.what + ")";

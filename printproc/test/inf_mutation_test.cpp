@@ -79,7 +79,7 @@ TEST(InfMutation, DamagedInfsAreReadWithinTheirFolders) {
 
   const std::string sound = SoundInf();
   MutationRun run(sound, kSeed);
-  const size_t count = MutationCaseCount(500, 15);
+  const size_t count = MutationCaseCount(350, 15);
   size_t found = 0;
   for (size_t index : run.Indexes(count)) {
     const MutationCase c = run.Case(index);

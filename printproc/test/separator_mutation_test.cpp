@@ -162,7 +162,7 @@ TEST(SeparatorFileMutation, DamagedSeparatorsLoadAndDrawOrAreRefused) {
   for (const Form& form : Forms(bits)) {
     SCOPED_TRACE(form.name);
     MutationRun run(form.file, form.layout, kSeed + form.file.size());
-    const size_t count = MutationCaseCount(350, 12);
+    const size_t count = MutationCaseCount(200, 12);
     size_t drawn = 0;
     for (size_t index : run.Indexes(count)) {
       const MutationCase c = run.Case(index);

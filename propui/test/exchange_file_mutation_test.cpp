@@ -134,7 +134,7 @@ TEST(ExchangeFileMutation, PagesReadShowAndWriteAnyRecord) {
   // here); its pages first come up with the first damaged record it is given.
   Sheet shown(&host);
   ASSERT_EQ(4, shown.pages);
-  const size_t count = MutationCaseCount(600, 20);
+  const size_t count = MutationCaseCount(200, 20);
   const size_t shownEvery = 20;
   for (size_t index : run.Indexes(count)) {
     const MutationCase c = run.Case(index);

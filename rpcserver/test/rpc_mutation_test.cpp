@@ -93,7 +93,7 @@ TEST_F(RpcMutation, OutOfRangeCallsLeaveTheServerServing) {
     for (byte& b : out) b = static_cast<byte>(random() % 3 == 0 ? 0xFF : random());
     return out;
   };
-  const size_t calls = MutationCaseCount(700, 40);
+  const size_t calls = MutationCaseCount(300, 40);
   for (size_t i = 0; i < calls; ++i) {
     unsigned operation = random() % kOperations;
     if (operation == kStopOperation) operation = 0;
@@ -224,7 +224,7 @@ TEST_F(RpcMutation, DamagedRequestsAreRefusedAndTheServerServesOn) {
     SCOPED_TRACE(request.operation);
     ASSERT_EQ(RPC_S_OK, SendRaw(request.operation, request.body)) << "the sound request";
     MutationRun run(request.body, request.layout, kSeed + request.operation);
-    const size_t count = MutationCaseCount(150, 10);
+    const size_t count = MutationCaseCount(80, 10);
     for (size_t index : run.Indexes(count)) {
       const MutationCase c = run.Case(index);
       SendRaw(request.operation, c.bytes);

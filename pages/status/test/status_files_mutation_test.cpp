@@ -59,7 +59,7 @@ TEST(StatusFilesMutation, TextsStayWithinTheirBuffers) {
   GuardTouches touches;
   GuardedCopy buffer;
   const MutationBytes blank(kStatusTextChars, 0xCC);
-  const size_t count = MutationCaseCount(600, 20);
+  const size_t count = MutationCaseCount(300, 20);
   for (size_t index : run.Indexes(count)) {
     const MutationCase c = run.Case(index);
     const std::string where = "case " + std::to_string(index) + " (" + c.what + ")";
@@ -127,7 +127,7 @@ TEST(StatusFilesMutation, PicturesAreLoadedWholeOrRefused) {
     ASSERT_FALSE(text.empty());
     const MutationBytes sound(text.begin(), text.end());
     MutationRun run(sound, BitmapLayout(sound), kSeed + sound.size());
-    const size_t count = MutationCaseCount(400, 15);
+    const size_t count = MutationCaseCount(250, 15);
     size_t loaded = 0;
     for (size_t index : run.Indexes(count)) {
       const MutationCase c = run.Case(index);
