@@ -60,8 +60,7 @@ DWORD DeviceCapabilitiesOf(const ModelData& model, HANDLE printer, const wchar_t
   ReadPrinterExtDevmodeW(model, &dm, printer);
   if (devMode) {
     // The caller's own record never asks for back-end banding here.
-    if (IsPrivateRecord(devMode))
-      reinterpret_cast<EXTDEVMODEW*>(devMode)->dmGraphicsBlock.dgFlags &= ~kGraphicsBackEndBanding;
+    ClearCallerBackEndBanding(devMode);
     MergeIntoExtDevmodeW(model, &dm, devMode);
   }
   const PublicDevModeW& w = dm.dmPublic;

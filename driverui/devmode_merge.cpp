@@ -54,7 +54,8 @@ class CallerRecord {
   template <class T>
   bool Has(DWORD bit, const T& field) const {
     size_t end = reinterpret_cast<const BYTE*>(&field) - reinterpret_cast<const BYTE*>(dm_) + sizeof(T);
-    return (p().dmFields & bit) && end <= p().dmSize;
+    // dmFields itself lies inside the record only when dmSize reaches it.
+    return end <= p().dmSize && (p().dmFields & bit);
   }
 
  private:
@@ -67,6 +68,7 @@ struct MergeState {
   EXTDEVMODEW* dm;
   const DEVMODEW* caller;
   bool changed = false;
+  bool colourTaken = false;
 };
 
 void MergeFields(MergeState* s) {
@@ -143,7 +145,9 @@ void MergeFields(MergeState* s) {
 
   // Copies below 1 are no copy count: the working value stays.
   if (c.Has(DM_COPIES, p.dmCopies) && p.dmCopies > 0) w.dmCopies = p.dmCopies;
-  if (c.Has(DM_COLLATE, p.dmCollate)) w.dmCollate = p.dmCollate;
+  // A collation other than on or off is none: the working value stays.
+  if (c.Has(DM_COLLATE, p.dmCollate) && (p.dmCollate == DMCOLLATE_FALSE || p.dmCollate == DMCOLLATE_TRUE))
+    w.dmCollate = p.dmCollate;
 
   if (c.Has(DM_COLOR, p.dmColor) && (p.dmColor == DMCOLOR_MONOCHROME || p.dmColor == DMCOLOR_COLOR) &&
       p.dmColor != w.dmColor) {
@@ -200,7 +204,10 @@ void MergeFields(MergeState* s) {
       dm->dmLayoutBlock = c.ext().dmLayoutBlock;
       if (network) ApplyNetworkLayoutRule(&dm->dmLayoutBlock.dlLayout, &w.dmDuplex);
     }
-    if (ColorBlockInRange(c.ext().dmColorBlock)) dm->dmColorBlock = c.ext().dmColorBlock;
+    if (ColorBlockInRange(c.ext().dmColorBlock)) {
+      dm->dmColorBlock = c.ext().dmColorBlock;
+      s->colourTaken = true;
+    }
   }
 }
 
@@ -268,6 +275,11 @@ void MergeIntoExtDevmodeW(const ModelData& model, EXTDEVMODEW* dm, const DEVMODE
   if (state.changed) {
     UpdateGraphicsBlock(model, dm);
     UpdateQualityWord(model, dm);
+  } else if (state.colourTaken) {
+    // A taken colour block brings the caller's quality word: its paper,
+    // source and media classes and quality index must say what the record
+    // says, or the printer gets another paper or quality than the record.
+    UpdateQualityWord(model, dm);
   }
 }
 
@@ -313,11 +325,31 @@ BOOL ValidateExtDevmodeW(const ModelData& model, EXTDEVMODEW* dm) {
          ValidateColorBlock(dm);
 }
 
+bool ReadPrivateRecord(const DEVMODEW* dm, EXTDEVMODEW* copy) {
+  bool whole = false;
+  SehGuard([&] {
+    if (!IsPrivateRecord(dm)) return;
+    memcpy(copy, dm, sizeof *copy);
+    whole = true;
+  });
+  return whole;
+}
+
 bool PassesValidation(const ModelData& model, const DEVMODEW* dm) {
-  if (!IsPrivateRecord(dm)) return false;
   EXTDEVMODEW copy;
-  memcpy(&copy, dm, sizeof copy);
-  return ValidateExtDevmodeW(model, &copy);
+  return ReadPrivateRecord(dm, &copy) && ValidateExtDevmodeW(model, &copy);
+}
+
+bool WriteCallerRecord(DEVMODEW* dm, const EXTDEVMODEW& record) {
+  // The first byte tells: memory that cannot be written refuses it.
+  return dm && SehGuard([&] { memcpy(dm, &record, sizeof record); });
+}
+
+void ClearCallerBackEndBanding(DEVMODEW* dm) {
+  EXTDEVMODEW copy;
+  if (!ReadPrivateRecord(dm, &copy) || !(copy.dmGraphicsBlock.dgFlags & kGraphicsBackEndBanding)) return;
+  auto* record = reinterpret_cast<EXTDEVMODEW*>(dm);
+  SehGuard([&] { record->dmGraphicsBlock.dgFlags &= ~kGraphicsBackEndBanding; });
 }
 
 void ApplyBackEndBanding(EXTDEVMODEW* dm) {

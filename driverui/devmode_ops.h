@@ -49,9 +49,21 @@ inline bool IsPrivateRecord(const DEVMODEW* dm) {
   return dm && static_cast<DWORD>(dm->dmSize) + dm->dmDriverExtra == kExtDevModeWSize;
 }
 
+// A caller's private record copied whole. False for any other record, and
+// for one whose buffer ends before the size it declares (or that cannot be
+// read at all): a careless application's record counts as no private one.
+bool ReadPrivateRecord(const DEVMODEW* dm, EXTDEVMODEW* copy);
+
 // A caller's private record that passes validation (checked in a copy,
 // since validation corrects fields).
 bool PassesValidation(const ModelData& model, const DEVMODEW* dm);
+
+// Writing into a caller's record, which may lie in memory it cannot be
+// written to (a device mode handed in as a constant): false, and nothing
+// written, when it cannot be.
+bool WriteCallerRecord(DEVMODEW* dm, const EXTDEVMODEW& record);
+// Clears back-end banding (bit 0 of dgFlags) in a caller's private record.
+void ClearCallerBackEndBanding(DEVMODEW* dm);
 
 // Back-end banding for the graphics driver: bit 0 of dgFlags, no vertical
 // text, no graphics capabilities.

@@ -48,17 +48,23 @@ int PrepareDevMode(HANDLE printer, int event, void* in, void* out) {
   if (info->pPrinterName) CopyDeviceName(q, info->pPrinterName);
   q->dmDriverAllocated = 0;
 
-  // A caller's private record that passes validation is handed back with
-  // what validation corrects in it (duplex, the paper's size and name from
-  // the list, the quality word's classes).
+  // The caller's own record is given back only when it can be read whole
+  // and written; any other gets the driver's record.
   DEVMODEW* result = nullptr;
-  if (caller && IsPrivateRecord(caller) && ValidateExtDevmodeW(*model, reinterpret_cast<EXTDEVMODEW*>(caller))) {
-    if (backEnd) ApplyBackEndBanding(reinterpret_cast<EXTDEVMODEW*>(caller));
-    result = caller;
-    GuardedFree(q);
-  } else if (caller && IsPrivateRecord(caller)) {
-    std::memcpy(caller, q, sizeof *q);
-    result = caller;
+  EXTDEVMODEW given;
+  if (ReadPrivateRecord(caller, &given)) {
+    EXTDEVMODEW checked = given;
+    if (ValidateExtDevmodeW(*model, &checked)) {
+      // Validation corrects a few fields (a duplex value outside its range,
+      // the paper's sizes and name, the quality word's classes); the record
+      // given back carries them, and the back-end rule.
+      if (backEnd) ApplyBackEndBanding(&checked);
+      if (std::memcmp(&checked, &given, sizeof given) == 0 || WriteCallerRecord(caller, checked)) result = caller;
+    } else if (WriteCallerRecord(caller, *q)) {
+      result = caller;
+    }
+  }
+  if (result) {
     GuardedFree(q);
   } else {
     q->dmDriverAllocated = 1;
@@ -87,9 +93,14 @@ void ApplySummary(const DOCEVENT_ESCAPE* escape, int* result) {
   }
   if (escape->cjInput < static_cast<int>(sizeof(PageColorSummary)) || !escape->pvInData) return;
   const auto* summary = static_cast<const PageColorSummary*>(escape->pvInData);
-  auto* dm = static_cast<EXTDEVMODEW*>(summary->devMode);
+  auto* caller = static_cast<DEVMODEW*>(summary->devMode);
   const auto* layout = static_cast<const tag_DMLayout*>(summary->layout);
-  if (!dm || !layout || !IsPrivateRecord(reinterpret_cast<const DEVMODEW*>(dm))) return;
+  // The job's record is changed in a copy and written back whole: a record
+  // shorter than it claims faults while it is read, before anything is
+  // written past it.
+  EXTDEVMODEW record;
+  if (!layout || !ReadPrivateRecord(caller, &record)) return;
+  EXTDEVMODEW* dm = &record;
   const DWORD count = summary->pageCount;
   const DWORD* flags = summary->pageFlags;
   if (count && !flags) return;
@@ -122,7 +133,7 @@ void ApplySummary(const DOCEVENT_ESCAPE* escape, int* result) {
     break;
   }
   dm->dmColorBlock.dcQuality = PackQualityWord(quality);
-  *result = DOCUMENTEVENT_SUCCESS;
+  if (WriteCallerRecord(caller, record)) *result = DOCUMENTEVENT_SUCCESS;
 }
 
 }  // namespace

@@ -13,13 +13,13 @@ namespace {
 
 constexpr char kStringLibraryKey[] = "TSY_STRRESOURCE_FILE";
 
-std::string IniValue(const std::string& ini, const char* key) {
+}  // namespace
+
+std::string ModuleSetting(const std::string& ini, const char* key, const char* fallback) {
   char value[MAX_PATH] = "";
-  GetPrivateProfileStringA(kIniSection, key, "", value, MAX_PATH, ini.c_str());
+  GetPrivateProfileStringA(kIniSection, key, fallback, value, MAX_PATH, ini.c_str());
   return value;
 }
-
-}  // namespace
 
 LibraryState& Library() {
   static LibraryState state;
@@ -33,14 +33,14 @@ HMODULE LoadStringLibrary() {
                                  MAX_PATH, &needed)) {
     for (const char* sub : {"\\2\\", "\\3\\"}) {
       std::string dir = std::string(folder) + sub;
-      std::string name = IniValue(dir + kIniFile, kStringLibraryKey);
+      std::string name = ModuleSetting(dir + kIniFile, kStringLibraryKey);
       if (name.empty()) continue;
       if (HMODULE strings = LoadLibraryA((dir + name).c_str())) return strings;
     }
   }
   char windows[MAX_PATH] = "";
   GetWindowsDirectoryA(windows, MAX_PATH);
-  std::string path = IniValue(std::string(windows) + "\\inf\\" + kIniFile, kStringLibraryKey);
+  std::string path = ModuleSetting(std::string(windows) + "\\inf\\" + kIniFile, kStringLibraryKey);
   return path.empty() ? nullptr : LoadLibraryA(path.c_str());
 }
 

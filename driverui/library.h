@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "driverui/model_data.h"
 
 namespace driverui {
@@ -19,6 +21,10 @@ struct LibraryState {
 };
 
 LibraryState& Library();
+
+// A value of CVVJTSY.INI's [TSYModules] (at most MAX_PATH - 1 characters),
+// `fallback` when the file, the section or the key is missing.
+std::string ModuleSetting(const std::string& ini, const char* key, const char* fallback = "");
 
 // The string library: CVVJTSY.INI's TSY_STRRESOURCE_FILE from the driver
 // folder's 2\, then its 3\, then the Windows folder's inf\CVVJTSY.INI naming

@@ -234,12 +234,20 @@ int ModelData::LoadUserPapersFrom(const wchar_t* path) {
     Grow(e);
   }
   DWORD header[2] = {}, got = 0;
-  int taken = 0;
+  int taken = 0, numbered = 0;
+  const ModelDefaults& limits = defaults();
   if (ReadFile(file, header, sizeof header, &got, nullptr) && got == sizeof header) {
     for (DWORD i = 0; i < header[1]; ++i) {
       UserPaperRecord r;
       if (!ReadFile(file, &r, sizeof r, &got, nullptr) || got != sizeof r) break;
       if (r.cpSize != 48 || r.cpIndex == 0) continue;
+      // The paper page numbers this slot all the same; a size the page's
+      // dialog never stores (outside the model's extents) is damage, and
+      // such a paper would widen the custom sizes validation accepts.
+      const int code = kFirstUserPaper + numbered++;
+      if (r.width < limits.wMinPaperWidth || r.width > limits.wMaxPaperWidth || r.length < limits.wMinPaperLength ||
+          r.length > limits.wMaxPaperLength)
+        continue;
       // The name may fill all 32 bytes without its NUL: 31 characters at most.
       char name[32];
       memcpy(name, r.cpName, 31);
@@ -254,7 +262,7 @@ int ModelData::LoadUserPapersFrom(const wchar_t* path) {
       e.top = NearestHundredthInch(r.cpMarginTop) * k;
       e.right = width - NearestHundredthInch(r.cpMarginRight) * k;
       e.bottom = length - NearestHundredthInch(r.cpMarginBottom) * k;
-      e.code = static_cast<short>(kFirstUserPaper + taken);
+      e.code = static_cast<short>(code);
       if (!AddPaper(e)) break;
       ++taken;
     }

@@ -71,12 +71,6 @@ std::string Narrow(const wchar_t* text) {
   return narrow;
 }
 
-std::string IniValue(const std::string& ini, const char* key, const char* fallback) {
-  char value[MAX_PATH] = "";
-  GetPrivateProfileStringA(kIniSection, key, fallback, value, MAX_PATH, ini.c_str());
-  return value;
-}
-
 void WritePluginKeys() {
   for (const PluginKey& plugin : kPluginKeys) {
     std::string path = std::string(kPluginRoot) + plugin.path;
@@ -187,8 +181,8 @@ BOOL Initialize(LPWSTR printerNameW) {
   if (nt5) AssociateColorProfile(printerName);
 
   const std::string ini = WindowsFolder() + "\\Inf\\" + kIniFile;
-  const std::string colorFile = IniValue(ini, "TSY_CVXCOLOR_FILE", "TSYColorConvert.dll");
-  const std::string formatterFile = IniValue(ini, "TSY_FORMATTER_FILE", "TSYFmtr.dll");
+  const std::string colorFile = ModuleSetting(ini, "TSY_CVXCOLOR_FILE", "TSYColorConvert.dll");
+  const std::string formatterFile = ModuleSetting(ini, "TSY_FORMATTER_FILE", "TSYFmtr.dll");
 
   PrinterHandle printer;
   if (!printer.OpenA(printerName.c_str(), PRINTER_ALL_ACCESS)) return FALSE;
@@ -207,8 +201,8 @@ BOOL Initialize(LPWSTR printerNameW) {
       info.Attributes &= ~static_cast<DWORD>(PRINTER_ATTRIBUTE_QUEUED);
       network = true;
     }
-    std::string processorName = IniValue(ini, "TSY_PRINTPROCESSOR_NAME", "TSYPriNT");
-    std::string processorFile = IniValue(ini, "TSY_PRINTPROCESSOR", "TSYPriNT");
+    std::string processorName = ModuleSetting(ini, "TSY_PRINTPROCESSOR_NAME", "TSYPriNT");
+    std::string processorFile = ModuleSetting(ini, "TSY_PRINTPROCESSOR", "TSYPriNT");
     if (nt4)
       AddPrintProcessorA(nullptr, nullptr, processorFile.data(), processorName.data());
     info.pPrintProcessor = processorName.data();

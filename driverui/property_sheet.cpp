@@ -115,8 +115,7 @@ LONG DocumentPropertySheets(PROPSHEETUI_INFO* info, LPARAM param) {
     case PROPSHEETUI_REASON_INIT: {
       auto* header = reinterpret_cast<DOCUMENTPROPERTYHEADER*>(info->lParamInit);
       if (!header || !Library().model) return 0;
-      if ((header->fMode & DM_IN_BUFFER) && IsPrivateRecord(header->pdmIn))
-        reinterpret_cast<EXTDEVMODEW*>(header->pdmIn)->dmGraphicsBlock.dgFlags &= ~kGraphicsBackEndBanding;
+      if (header->fMode & DM_IN_BUFFER) ClearCallerBackEndBanding(header->pdmIn);
       void* block = GuardedAlloc(sizeof(DriverPropertySheet));
       if (!block) return 0;
       auto* sheet = new (block) DriverPropertySheet(header, info);

@@ -22,26 +22,6 @@ bool IsPrinterInf(const std::string& path) {
   return SameText(Trim(inf_class), kPrinterClass);
 }
 
-// [Data9x] PrintProcessor: "name",file or name,file; false without a comma.
-bool ReadPrintProcessor(const std::string& inf, std::string* name, std::string* file) {
-  char value[kProfileValueChars] = {};
-  GetPrivateProfileStringA("Data9x", "PrintProcessor", "", value, sizeof value, inf.c_str());
-  const std::string text = Trim(value);
-  size_t nameEnd = std::string::npos, comma;
-  if (!text.empty() && text.front() == '"') {
-    nameEnd = text.find('"', 1);
-    comma = text.find(',', nameEnd == std::string::npos ? text.size() : nameEnd);
-    if (nameEnd != std::string::npos) *name = text.substr(1, nameEnd - 1);
-  } else {
-    comma = text.find(',');
-  }
-  if (comma == std::string::npos) return false;
-  if (nameEnd == std::string::npos) *name = Trim(text.substr(0, comma));
-  std::vector<std::string> fields = Fields(text.substr(comma + 1));
-  *file = fields.empty() ? std::string() : fields.front();
-  return true;
-}
-
 BOOL InstallDriver(const std::string& infName, const std::string& model, const std::string& source) {
   const std::string inf = GetInfFile(infName);
   const bool network = source.size() >= 2 && source[0] == '\\' && source[1] == '\\';
@@ -73,6 +53,25 @@ BOOL InstallDriver(const std::string& infName, const std::string& model, const s
 }
 
 }  // namespace
+
+bool ReadPrintProcessor(const std::string& inf, std::string* name, std::string* file) {
+  char value[kProfileValueChars] = {};
+  GetPrivateProfileStringA("Data9x", "PrintProcessor", "", value, sizeof value, inf.c_str());
+  const std::string text = Trim(value);
+  size_t nameEnd = std::string::npos, comma;
+  if (!text.empty() && text.front() == '"') {
+    nameEnd = text.find('"', 1);
+    comma = text.find(',', nameEnd == std::string::npos ? text.size() : nameEnd);
+    if (nameEnd != std::string::npos) *name = text.substr(1, nameEnd - 1);
+  } else {
+    comma = text.find(',');
+  }
+  if (comma == std::string::npos) return false;
+  if (nameEnd == std::string::npos) *name = Trim(text.substr(0, comma));
+  std::vector<std::string> fields = Fields(text.substr(comma + 1));
+  *file = fields.empty() ? std::string() : fields.front();
+  return true;
+}
 
 std::string GetInfFile(const std::string& infName) {
   if (infName.empty()) return {};

@@ -37,6 +37,9 @@ std::string Trim(const std::string& text);
 bool SameText(const std::string& a, const std::string& b);
 // The part after the last backslash or slash.
 std::string FileNameOf(const std::string& path);
+// A file name without any folder in it (no slash, backslash or drive, not
+// "." or ".."): what the INF's file lists name inside a folder.
+bool IsBareFileName(const std::string& name);
 std::string SystemFolder();   // without a trailing backslash
 std::string WindowsFolder();  // without a trailing backslash
 // The lines of an INF or ini section, read into at most `chars` characters.
@@ -48,6 +51,9 @@ std::vector<std::string> Fields(const std::string& line);
 bool IsWindowsMeOrLater();
 
 // ---- the INF and the product (driver_installer.cpp) ----
+// [Data9x] PrintProcessor: "name",file or name,file (the name's quotes
+// taken off); false when the value has no comma.
+bool ReadPrintProcessor(const std::string& inf, std::string* name, std::string* file);
 // The INF of class "printer" in the Windows folder's "inf\" or else the
 // system folder; empty when neither holds one.
 std::string GetInfFile(const std::string& infName);

@@ -76,8 +76,10 @@ bool RenameFiles(const std::string& inf) {
   std::vector<std::pair<std::string, std::string>> files;
   if (!DriverFiles(inf, &files)) return false;
   const std::string system = SystemFolder() + "\\";
+  // Both names lie in the system folder: a name with a folder in it (an INF
+  // from another machine may hold anything) is left alone.
   for (const auto& [target, source] : files)
-    if (!source.empty() && !target.empty() && !SameText(source, target))
+    if (IsBareFileName(source) && IsBareFileName(target) && !SameText(source, target))
       CopyFileA((system + source).c_str(), (system + target).c_str(), FALSE);
   return true;
 }
@@ -189,7 +191,9 @@ bool InstallStatusImageFiles(const std::string& inf) {
   for (const std::string& line : SectionLines(inf, "ImageFiles", kImagesSectionChars)) {
     const std::string file = Trim(line);
     if (file.empty()) continue;
-    if (!CopyFileA((system + file).c_str(), (folder + "\\" + file).c_str(), FALSE)) ok = false;
+    // A picture of the system folder, by its name alone.
+    if (!IsBareFileName(file) || !CopyFileA((system + file).c_str(), (folder + "\\" + file).c_str(), FALSE))
+      ok = false;
   }
   return ok;
 }

@@ -34,6 +34,10 @@ std::string FileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool IsBareFileName(const std::string& name) {
+  return !name.empty() && name.find_first_of("\\/:") == std::string::npos && name != "." && name != "..";
+}
+
 std::string SystemFolder() { return FolderFrom(GetSystemDirectoryA); }
 
 std::string WindowsFolder() { return FolderFrom(GetWindowsDirectoryA); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/whole_file.h"
+#include "printproc/metafile_records.h"
 
 namespace separators {
 
@@ -85,10 +86,11 @@ const std::string* Replacement(const JobText& job, const char* text, size_t size
 }
 
 // A text record whose whole text is a placeholder is drawn with the job's
-// value; one whose text or position lies outside the record is left out
-// (the system's player would read past it); every other record is played
-// as it is.
+// value; a record that does not hold together (its text, counts, picture
+// or handle-table places outside it) is left out, since the system's player
+// would read past it; every other record is played as it is.
 int CALLBACK PlayRecord(HDC dc, HANDLETABLE* table, METARECORD* record, int objects, LPARAM context) {
+  if (!RecordHoldsTogether(record, static_cast<DWORD>(objects))) return 1;
   const JobText& job = *reinterpret_cast<const JobText*>(context);
   const BYTE* r = reinterpret_cast<const BYTE*>(record);
   const ULONGLONG bytes = static_cast<ULONGLONG>(record->rdSize) * 2;

@@ -11,6 +11,14 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+bool WriteBytes(const std::string& path, const void* bytes, size_t size) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool ok = WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) && written == size;
+  return CloseHandle(file) && ok;
+}
+
 void ClearFolder(const std::string& folder) {
   WIN32_FIND_DATAA data;
   HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);

@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <winddiui.h>
 #include <winspool.h>
 
 #include <gtest/gtest.h>
@@ -220,6 +221,47 @@ TEST_F(PagesTest, AlonePageHandsTheProgramsOkToTheCaller) {
   std::vector<BYTE> exchanged = log_.DevModeBytes();
   ASSERT_EQ(618u, exchanged.size());
   EXPECT_EQ(2, exchanged[kCopiesOffset]);
+}
+
+// A damaged exchange file read back after the program's OK (its words set
+// by the program's stand-in: codes and sizes out of range, texts without
+// their end): the caller gets the record with its names ended and its sizes
+// the driver's, and a device context made with it gets a sound record.
+TEST_F(PagesTest, DamagedExchangeFileIsReadBackAndHealsAtTheDeviceContext) {
+  auto event = reinterpret_cast<PFN_DrvDocumentEvent>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"TsyUiNT.dll"), "DrvDocumentEvent")));
+  ASSERT_NE(nullptr, event);
+  std::string texts;
+  for (int at : {0, 70, 192, 228, 572})
+    for (int word = 0; word < 16; ++word) texts += "," + std::to_string(at + 2 * word) + "=0x4141";
+  const std::string scripts[] = {
+      "ok:36=0xFFFF,38=0,44=7,46=0x7FFF,54=0,58=0x8000,60=9,62=0xFFFF,64=0xFFFF,68=0x7F7F,150=0xFFFF,152=0xFFFF,"
+      "158=0x8000,176=0xFFFF,512=0xFFFF,514=0xFFFF,528=0x7F",
+      "ok" + texts.replace(0, 1, ":"),
+  };
+  for (const std::string& script : scripts) {
+    SCOPED_TRACE(script);
+    log_.SetScript(script);
+    Preferences p;
+    StartPreferences(&p);
+    ASSERT_TRUE(Finish(&p));
+    ASSERT_EQ(IDOK, p.answer.load());
+    const PublicDevModeW& back = p.out.dmPublic;
+    EXPECT_EQ(1288, back.dmSize + back.dmDriverExtra);
+    EXPECT_LT(wcsnlen(back.dmDeviceName, 32), 32u);
+    EXPECT_LT(wcsnlen(back.dmFormName, 32), 32u);
+    DOCEVENT_CREATEDCPRE create = {nullptr, name_.data(), reinterpret_cast<DEVMODEW*>(&p.out), FALSE};
+    DEVMODEW* prepared = nullptr;
+    ASSERT_EQ(DOCUMENTEVENT_SUCCESS, event(printer_, nullptr, DOCUMENTEVENT_CREATEDCPRE, sizeof create, &create,
+                                           sizeof prepared, &prepared));
+    ASSERT_NE(nullptr, prepared);
+    const auto* dm = reinterpret_cast<const EXTDEVMODEW*>(prepared);
+    EXPECT_TRUE(dm->dmPublic.dmOrientation == DMORIENT_PORTRAIT || dm->dmPublic.dmOrientation == DMORIENT_LANDSCAPE);
+    EXPECT_GE(dm->dmPublic.dmCopies, 1);
+    EXPECT_TRUE(dm->dmPublic.dmColor == DMCOLOR_COLOR || dm->dmPublic.dmColor == DMCOLOR_MONOCHROME);
+    EXPECT_EQ(1u, dm->dmLayoutBlock.dlLayout.Arrangement.dwPagesPerSheet);
+    event(printer_, nullptr, DOCUMENTEVENT_CREATEDCPOST, sizeof prepared, &prepared, 0, nullptr);
+  }
 }
 
 TEST_F(PagesTest, ProgramsCancelKeepsTheRecordAsSent) {

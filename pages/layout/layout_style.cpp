@@ -1,8 +1,8 @@
 // Layout styles and the style file CVLayout.dat (little-endian): signature
 // 0x1EAE, the number of predefined styles, the number of user styles, then
 // one 392-byte record a style, each block stored as its length followed by
-// the whole block. The file's counts are never trusted beyond the records
-// it holds.
+// the whole block. The records the file holds are read, whatever its counts
+// or a damaged signature say; a damaged record is passed over.
 #include "pages/layout/layout_style.h"
 
 #include "common/whole_file.h"
@@ -179,21 +179,28 @@ BOOL LayoutStyleList::IsStyleSupported(const LayoutStyle& style) {
 BOOL LayoutStyleList::Load(const std::string& path) {
   std::vector<BYTE> file;
   if (!ReadWholeFile(path, kMaxFileBytes, &file)) return FALSE;
-  if (file.size() < kHeaderBytes || GetDword(file.data()) != kStyleFileSignature) return FALSE;
+  if (file.size() < kHeaderBytes) return FALSE;
+  // Every whole record the file holds is read, whatever the counts (or a
+  // damaged signature) say, and a damaged record is passed over: the list is
+  // saved again when the user closes the sheet, and a style the damage did
+  // not touch must not be lost with it. Each record carries its own
+  // signature and block lengths, so a file that is no style file gives none.
+  // The counts only tell where the predefined styles end.
+  const bool styleFile = GetDword(file.data()) == kStyleFileSignature;
   const uint64_t predefined = GetDword(file.data() + 4);
-  const uint64_t total = predefined + GetDword(file.data() + 8);
+  const size_t records = (file.size() - kHeaderBytes) / kStyleRecordBytes;
   int appendedPredefined = 0;
   size_t at = kHeaderBytes;
-  for (uint64_t index = 0; index < total; ++index, at += kStyleRecordBytes) {
+  for (size_t index = 0; index < records; ++index, at += kStyleRecordBytes) {
     LayoutStyle style;
-    if (!StyleFromRecord(file.data() + at, file.size() - at, &style)) break;
+    if (!StyleFromRecord(file.data() + at, file.size() - at, &style)) continue;
     if (!IsStyleSupported(style)) continue;
     m_styles.push_back(style);
     if (index < predefined) ++appendedPredefined;
   }
   m_nPredefined += appendedPredefined;
   LocalizePredefined();
-  return TRUE;
+  return styleFile ? TRUE : FALSE;
 }
 
 BOOL LayoutStyleList::Save(const std::string& path) const {

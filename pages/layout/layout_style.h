@@ -54,8 +54,10 @@ class LayoutStyleList {
   void SetPrinterName(const std::string& printer) { m_strPrinterName = printer; }
   const std::string& GetPrinterName() const { return m_strPrinterName; }
 
-  // Appends the file's styles that the printer can print; FALSE with the
-  // list unchanged when the file cannot be opened or is not a style file.
+  // Appends the file's styles that the printer can print, passing over
+  // damaged records; FALSE when the file cannot be opened (the list
+  // unchanged) or its signature is damaged (its sound styles are taken; a
+  // file that is no style file has none).
   BOOL Load(const std::string& path);
   // Writes every style but the built-in one. The file is replaced only by
   // a complete new one: FALSE, the old file untouched, when a write fails.

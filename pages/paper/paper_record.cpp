@@ -10,6 +10,8 @@ namespace {
 constexpr WORD kDefaultWidth = 2159, kDefaultLength = 2794;  // 8.5 by 11 inches
 constexpr WORD kDefaultMargin = 127;                         // half an inch
 constexpr int kGenericPaperIcon = 2109;
+// A user paper file larger than this is not read (it would hold 80,000 slots).
+constexpr DWORD kLargestPaperFile = 4u << 20;
 
 void ZeroBlock(CustomPaperBlock& block) {
   std::memset(&block, 0, sizeof block);
@@ -51,33 +53,38 @@ void NumberUserPapers(PaperList& papers) {
 
 BOOL ReadUserPaperFile(const std::string& path, PaperList& papers) {
   papers.clear();
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FALSE;
-  auto readExactly = [file](void* to, DWORD size) {
-    DWORD got = 0;
-    return ReadFile(file, to, size, &got, nullptr) && got == size;
-  };
+  std::vector<BYTE> file;
   DWORD header[2] = {};
-  BOOL whole = readExactly(header, sizeof header) && header[0] == kUserPaperSignature;
-  // The count is not trusted beyond the records the file holds.
-  for (DWORD i = 0; whole && i < header[1]; ++i) {
-    WORD size[2] = {};
+  if (!ReadWholeFile(path, kLargestPaperFile, &file) || file.size() < sizeof header) return FALSE;
+  std::memcpy(header, file.data(), sizeof header);
+  // The list is written again when the user closes the sheet: the user's
+  // papers must survive any damage to the file. So every whole record is
+  // read whatever the count (or a damaged signature) says; a damaged record
+  // between sound ones becomes a free slot in its place (the driver numbers
+  // the used slots by their order), and damaged records after the last sound
+  // one (a file grown by damage, or one that is no paper file at all) are
+  // left out.
+  BOOL whole = header[0] == kUserPaperSignature && (file.size() - sizeof header) / kUserPaperRecordSize >= header[1];
+  size_t sound = 0;
+  for (size_t at = sizeof header; at + kUserPaperRecordSize <= file.size(); at += kUserPaperRecordSize) {
+    WORD size[2];
     CustomPaperBlock block;
-    ZeroBlock(block);
-    if (!readExactly(size, sizeof size) || !readExactly(&block, sizeof block) ||
-        block.cpSize != sizeof(CustomPaperBlock)) {
-      whole = FALSE;
-      break;
-    }
+    std::memcpy(size, file.data() + at, sizeof size);
+    std::memcpy(&block, file.data() + at + sizeof size, sizeof block);
     PaperRecord paper;
     paper.SetDefaults();
-    CopyPaperName(paper.szName, std::string(block.cpName, strnlen(block.cpName, sizeof block.cpName)).c_str());
-    paper.customPaper = block;
-    paper.wWidth = size[0];
-    paper.wLength = size[1];
+    if (block.cpSize != sizeof(CustomPaperBlock)) {
+      whole = FALSE;
+    } else {
+      CopyPaperName(paper.szName, std::string(block.cpName, strnlen(block.cpName, sizeof block.cpName)).c_str());
+      paper.customPaper = block;
+      paper.wWidth = size[0];
+      paper.wLength = size[1];
+      sound = papers.size() + 1;
+    }
     papers.push_back(paper);
   }
-  CloseHandle(file);
+  papers.resize(sound);
   NumberUserPapers(papers);
   return whole;
 }

@@ -45,9 +45,11 @@ void CopyPaperName(char (&to)[32], const char* from);
 // free slots keep their code.
 void NumberUserPapers(PaperList& papers);
 
-// Replaces the list with the file's slots (numbered). FALSE when the file
-// cannot be opened or is not a user paper file (list empty), or when a record
-// is cut short or damaged (the slots before it stay).
+// Replaces the list with the file's slots (numbered): every whole record the
+// file holds up to the last sound one, a damaged one before it as a free
+// slot in its place. FALSE when the file cannot be opened (list empty), or
+// when its signature, a record or its count is damaged (the sound slots stay;
+// a file that is no paper file has none).
 BOOL ReadUserPaperFile(const std::string& path, PaperList& papers);
 // Writes every slot, free ones too. The file is replaced only once the whole
 // new content is written; FALSE (old file kept) when anything fails.

@@ -29,31 +29,10 @@ using namespace spooler_testing;
 
 namespace {
 
-constexpr wchar_t kUsbPort[] = L"USB-Corvane_K940";
-constexpr wchar_t kMonitor[] = L"Corvane K940 Language Monitor";
 constexpr uint16_t kMagentaDots = 0x0402;
 constexpr UINT kSupportAddressText = 204;
 constexpr size_t kSettingBytes = 272;
 
-unsigned char* Text(const std::string& text) {
-  return reinterpret_cast<unsigned char*>(const_cast<char*>(text.c_str()));
-}
-
-std::vector<BYTE> K940DevMode() {
-  EXTDEVMODEW dm = {};
-  dm.dmPublic.dmSize = kExtDevModeWPublicSize;
-  dm.dmPublic.dmDriverExtra = kExtDevModeWDriverExtra;
-  dm.dmEngineId[0] = 'Z';
-  dm.dmEngineId[1] = '8';
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(&dm);
-  return std::vector<BYTE>(bytes, bytes + sizeof dm);
-}
-
-// A call of the interface; false when the run time raised an exception.
-template <class Call>
-bool Called(Call call) {
-  return SehGuard(call);
-}
 
 long Open(const std::string& share) {
   long context = 0;
@@ -80,48 +59,29 @@ long Ping() {
 class InkOperations : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    deviceFolder_ = TempFile("k940-rpcserver-device");
-    SetEnvironmentVariableA(simdevice::kDeviceDirVariable, deviceFolder_.c_str());
-    device_ = new simdevice::Device(deviceFolder_);
-    device_->Reset();
-    share_ = "K940Ink-" + std::to_string(GetCurrentProcessId());
-    ready_ = InstallMonitor(kMonitor, L"CVTSYMON.dll");
-    shared_.name = UniqueName(L"K940 RPC shared");
-    shared_.driver = L"Corvane K940 RPC Test";
-    shared_.port = kUsbPort;
-    shared_.languageMonitor = kMonitor;
-    shared_.languageMonitorDll = L"CVTSYMON.dll";
-    shared_.attributes = PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_SHARED;
-    shared_.shareName = std::wstring(share_.begin(), share_.end());
-    shared_.devMode = K940DevMode();
-    ready_ = ready_ && CreatePrinter(shared_);
-    server_ = new ServerProcess;
-    ready_ = ready_ && server_->WaitReady(Patient(60000));
-    binding_ = new LocalBinding;
-    ready_ = ready_ && binding_->Bound();
+    ink_ = new SharedInkPrinter("K940Ink");
+    share_ = ink_->share();
+    shared_ = ink_->printer();
+    device_ = &ink_->device();
+    server_ = &ink_->server();
+    ready_ = ink_->ready();
   }
-  static void TearDownTestSuite() {
-    delete binding_;
-    delete server_;
-    DeletePrinter(shared_.name);
-    delete device_;
-    DeleteRunValue();
-  }
+  static void TearDownTestSuite() { delete ink_; }
   void SetUp() override { ASSERT_TRUE(ready_); }
 
-  static std::string share_, deviceFolder_;
+  static SharedInkPrinter* ink_;
+  static std::string share_;
   static TestPrinter shared_;
   static simdevice::Device* device_;
   static ServerProcess* server_;
-  static LocalBinding* binding_;
   static bool ready_;
 };
 
-std::string InkOperations::share_, InkOperations::deviceFolder_;
+SharedInkPrinter* InkOperations::ink_;
+std::string InkOperations::share_;
 TestPrinter InkOperations::shared_;
 simdevice::Device* InkOperations::device_;
 ServerProcess* InkOperations::server_;
-LocalBinding* InkOperations::binding_;
 bool InkOperations::ready_;
 
 // Catches: a share name compared in one letter case, or an unknown one

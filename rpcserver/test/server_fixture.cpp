@@ -1,10 +1,14 @@
 #include "rpcserver/test/server_fixture.h"
 
+#include <winspool.h>
+
 #include <cstring>
 
 #include "common/clock.h"
+#include "common/devmode.h"
 #include "common/rpc/InkCartRpc.h"
 #include "common/testing/patience.h"
+#include "device/core/sim_device.h"
 #include "inkutil/rpc/rpc_binding.h"
 #include "inkutil/rpc/testing/test_server.h"
 #include "rpcserver/run_key.h"
@@ -149,4 +153,46 @@ LocalBinding::LocalBinding() {
 
 LocalBinding::~LocalBinding() {
   if (m_string) FreeRpcBinding(&m_handle, &m_string);
+}
+
+std::vector<BYTE> K940DevMode() {
+  EXTDEVMODEW dm = {};
+  dm.dmPublic.dmSize = kExtDevModeWPublicSize;
+  dm.dmPublic.dmDriverExtra = kExtDevModeWDriverExtra;
+  dm.dmEngineId[0] = 'Z';
+  dm.dmEngineId[1] = '8';
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(&dm);
+  return std::vector<BYTE>(bytes, bytes + sizeof dm);
+}
+
+SharedInkPrinter::SharedInkPrinter(const std::string& name) {
+  constexpr wchar_t kMonitor[] = L"Corvane K940 Language Monitor";
+  deviceFolder_ = TempFile(("k940-device-" + name).c_str());
+  SetEnvironmentVariableA(simdevice::kDeviceDirVariable, deviceFolder_.c_str());
+  device_ = new simdevice::Device(deviceFolder_);
+  device_->Reset();
+  share_ = name + "-" + std::to_string(GetCurrentProcessId());
+  const std::wstring wide(name.begin(), name.end());
+  ready_ = spooler_testing::InstallMonitor(kMonitor, L"CVTSYMON.dll");
+  printer_.name = spooler_testing::UniqueName(L"K940 RPC " + wide);
+  printer_.driver = L"Corvane K940 RPC " + wide;
+  printer_.port = L"USB-Corvane_K940";
+  printer_.languageMonitor = kMonitor;
+  printer_.languageMonitorDll = L"CVTSYMON.dll";
+  printer_.attributes = PRINTER_ATTRIBUTE_ENABLE_BIDI | PRINTER_ATTRIBUTE_SHARED;
+  printer_.shareName = std::wstring(share_.begin(), share_.end());
+  printer_.devMode = K940DevMode();
+  ready_ = ready_ && spooler_testing::CreatePrinter(printer_);
+  server_ = new ServerProcess;
+  ready_ = ready_ && server_->WaitReady(Patient(60000));
+  binding_ = new LocalBinding;
+  ready_ = ready_ && binding_->Bound();
+}
+
+SharedInkPrinter::~SharedInkPrinter() {
+  delete binding_;
+  delete server_;
+  spooler_testing::DeletePrinter(printer_.name);
+  delete device_;
+  DeleteRunValue();
 }

@@ -7,8 +7,27 @@
 #include <rpc.h>
 
 #include <string>
+#include <vector>
 
+#include "platform/spooler/testing/spooler_testing.h"
+
+namespace simdevice {
+class Device;
+}
+
+#include "common/seh_guard.h"
 #include "common/testing/wine_version.h"  // ProgramFolder
+
+// A text as the interface's string parameters take it.
+inline unsigned char* Text(const std::string& text) {
+  return reinterpret_cast<unsigned char*>(const_cast<char*>(text.c_str()));
+}
+
+// A call of the interface; false when the run time raised an exception.
+template <class Call>
+bool Called(Call call) {
+  return SehGuard(call);
+}
 
 // bin\CVTSYSRV.exe beside the test program.
 std::string ServerPath();
@@ -60,4 +79,34 @@ class LocalBinding {
  private:
   RPC_BINDING_HANDLE m_handle = nullptr;
   unsigned char* m_string = nullptr;
+};
+
+// The device's bare private device mode with its engine id, as the ink
+// library reads it from a printer.
+std::vector<BYTE> K940DevMode();
+
+// What the ink interface's tests share: the simulated device in a folder of
+// its own, a shared printer on its USB port behind the suite's language
+// monitor, the server as a process and a local binding to it.
+class SharedInkPrinter {
+ public:
+  // `name` makes the printer's, driver's and share's names.
+  explicit SharedInkPrinter(const std::string& name);
+  ~SharedInkPrinter();
+  SharedInkPrinter(const SharedInkPrinter&) = delete;
+  SharedInkPrinter& operator=(const SharedInkPrinter&) = delete;
+
+  bool ready() const { return ready_; }
+  const std::string& share() const { return share_; }
+  const spooler_testing::TestPrinter& printer() const { return printer_; }
+  simdevice::Device& device() { return *device_; }
+  ServerProcess& server() { return *server_; }
+
+ private:
+  std::string share_, deviceFolder_;
+  spooler_testing::TestPrinter printer_;
+  simdevice::Device* device_ = nullptr;
+  ServerProcess* server_ = nullptr;
+  LocalBinding* binding_ = nullptr;
+  bool ready_ = false;
 };

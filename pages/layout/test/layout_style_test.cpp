@@ -168,10 +168,11 @@ TEST(LayoutStyleList, DuplexStylesAreDroppedForASimplexPrinter) {
   DeleteFileA(path.c_str());
 }
 
-// Catches: counts trusted beyond the records present, a damaged record
-// appended, a missing or foreign file changing the list, names read
-// without their terminator.
-TEST(LayoutStyleList, DamagedFilesKeepWhatWasReadBeforeTheDamage) {
+// Catches: counts trusted beyond the records present or below them, a
+// damaged record appended, or one that ends the reading, so that the styles
+// after it are lost when the list is saved again; a missing or foreign file
+// changing the list, names read without their terminator.
+TEST(LayoutStyleList, DamagedRecordsArePassedOverAndTheOthersKept) {
   const std::string path = TempPath("k940-styles-damaged");
   std::vector<BYTE> good = StyleFile(2, 1, {Named("One"), Named("Two"), Named("Three")});
   struct Case {
@@ -192,12 +193,16 @@ TEST(LayoutStyleList, DamagedFilesKeepWhatWasReadBeforeTheDamage) {
   std::memset(&longName[12 + 4], 'L', 32);
   Case cases[] = {
       {"intact", good, TRUE, {"Standard", "One", "Two", "Three"}, 2},
-      {"foreign signature", with(0, 0x1EAF), FALSE, {"Standard"}, 0},
+      {"damaged signature", with(0, 0x1EAF), FALSE, {"Standard", "One", "Two", "Three"}, 2},
+      {"no style file", std::vector<BYTE>(900, 'x'), FALSE, {"Standard"}, 0},
       {"header cut", cut(8), FALSE, {"Standard"}, 0},
       {"counts beyond the records", with(4, 0xFFFFFFF0), TRUE, {"Standard", "One", "Two", "Three"}, 3},
       {"user count beyond the records", with(8, 0xFFFFFFFF), TRUE, {"Standard", "One", "Two", "Three"}, 2},
-      {"second record's signature", with(second, 0x2681), TRUE, {"Standard", "One"}, 1},
-      {"watermark block too long", with(second + 36, 93), TRUE, {"Standard", "One"}, 1},
+      {"user count below the records", with(8, 0), TRUE, {"Standard", "One", "Two", "Three"}, 2},
+      {"both counts 0", [&] { auto b = with(8, 0); Put(b, 4, 0); return b; }(), TRUE,
+       {"Standard", "One", "Two", "Three"}, 0},
+      {"second record's signature", with(second, 0x2681), TRUE, {"Standard", "One", "Three"}, 1},
+      {"watermark block too long", with(second + 36, 93), TRUE, {"Standard", "One", "Three"}, 1},
       {"arrangement block too long", with(third + 332, 57), TRUE, {"Standard", "One", "Two"}, 2},
       {"last record cut", cut(third + 100), TRUE, {"Standard", "One", "Two"}, 2},
       {"name without terminator", longName, TRUE, {"Standard", std::string(31, 'L'), "Two", "Three"}, 2},

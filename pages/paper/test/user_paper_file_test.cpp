@@ -42,10 +42,12 @@ void Write(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// Catches: a count trusted beyond the records, records after a damaged one
-// taken, earlier ones dropped, names read past their 32 bytes, slots numbered
-// differently from the driver (which counts used slots only).
-TEST(UserPaperFile, ReadKeepsWhatCameBeforeDamage) {
+// Catches: a count trusted beyond the records or below them, a damaged
+// record or signature that ends the reading (the papers after it were lost
+// at the next save), damaged bytes taken as slots, earlier ones dropped,
+// names read past their 32 bytes, slots numbered differently from the driver
+// (which counts used slots only and passes over damaged records).
+TEST(UserPaperFile, ReadKeepsEveryRecordTheDamageLeft) {
   ScratchFolder folder("k940-paper-file");
   const std::string path = folder.path() + "CVCPaper.dat";
   const std::string thirtyTwo(32, 'N');
@@ -58,14 +60,19 @@ TEST(UserPaperFile, ReadKeepsWhatCameBeforeDamage) {
   } cases[] = {
       {"no file", "", FALSE, {}, {}},
       {"signature and no records", Header(0), TRUE, {}, {}},
-      {"wrong signature", Header(1, 0x1EAE) + Record(2159, 2794, 1, "A"), FALSE, {}, {}},
+      {"no paper file", std::string(300, 'x'), FALSE, {}, {}},
+      {"damaged signature", Header(1, 0x4E1) + Record(2159, 2794, 1, "A"), FALSE, {"A"}, {385}},
       {"used, free, used", Header(3) + Record(1000, 1500, 1, "Card") + Record(2159, 2794, 0, "") +
            Record(1200, 1800, 3, "Photo"), TRUE, {"Card", "", "Photo"}, {385, 384, 386}},
       {"count beyond the records", Header(3) + Record(1000, 1500, 1, "Card"), FALSE, {"Card"}, {385}},
       {"record cut short", Header(2) + Record(1000, 1500, 1, "Card") + Record(1, 2, 2, "X").substr(0, 30), FALSE,
        {"Card"}, {385}},
       {"block of the wrong size", Header(3) + Record(1000, 1500, 2, "Card") + Record(1, 2, 2, "Bad", 40) +
-           Record(1, 2, 3, "Late"), FALSE, {"Card"}, {385}},
+           Record(1, 2, 3, "Late"), FALSE, {"Card", "", "Late"}, {385, 384, 386}},
+      {"count below the records", Header(0) + Record(1000, 1500, 1, "Card") + Record(1, 2, 2, "Late"), TRUE,
+       {"Card", "Late"}, {385, 386}},
+      {"grown by damage", Header(2) + Record(1000, 1500, 1, "Card") + Record(2159, 2794, 0, "") + std::string(520, 'x'),
+       FALSE, {"Card", ""}, {385, 384}},
       {"name of 32 characters", Header(1) + Record(1000, 1500, 1, thirtyTwo.c_str()), TRUE, {std::string(31, 'N')},
        {385}},
   };
