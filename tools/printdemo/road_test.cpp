@@ -115,6 +115,30 @@ TEST(PrintRoad, TheDriverSetsUpItsPrinterAndTellsItsPapersAndResolutions) {
   EXPECT_EQ(found.capabilities, "23 papers; resolutions 600x600 (default), 300x600, 1200x1200, 2400x1200");
 }
 
+// Two set-ups in one process (the road's printer and the one the printing
+// preferences open beside it) each have a printer and a driver record of
+// their own: the second neither replaces the first nor takes it away.
+TEST(PrintRoad, TwoDriverPrintersOfOneProcessKeepTheirOwnPrinters) {
+  printroad::DriverPrinterSetUp first;
+  ASSERT_TRUE(first.ok()) << first.error();
+  {
+    printroad::DriverPrinterSetUp second("TsyUiNT.dll");
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_NE(first.name(), second.name());
+    EXPECT_NE(first.driver(), second.driver());
+  }
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(first.name().c_str()), &printer, nullptr));
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed ? needed : 1);
+  ASSERT_TRUE(needed && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed));
+  ClosePrinter(printer);
+  const std::wstring config = reinterpret_cast<DRIVER_INFO_2W*>(info.data())->pConfigFile;
+  EXPECT_NE(config.find(L"uitest\\"), std::wstring::npos) << "the first printer's driver is no longer its own";
+  EXPECT_FALSE(first.DefaultDevMode().empty());
+}
+
 // A printer that prints at once (no queued jobs) gets back-end banding from
 // the driver's device mode for its device context: the graphics driver, on
 // the record the user-interface library prepared, answers that it hands its
