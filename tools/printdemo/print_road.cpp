@@ -201,8 +201,9 @@ bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* r
   return true;
 }
 
-bool Road::OpenOnDriversPrinter(const std::string& deviceFolder, std::string* error, bool keepDevice) {
-  if (!PrepareDevice(deviceFolder, error, true, keepDevice)) return false;
+bool Road::OpenOnDriversPrinter(const std::string& deviceFolder, std::string* error, bool keepDevice,
+                                bool checkDevice) {
+  if (!PrepareDevice(deviceFolder, error, checkDevice, keepDevice)) return false;
   driverPrinter_ = std::make_unique<DriverPrinterSetUp>("uitest\\TsyUiNT.dll", true);
   if (!driverPrinter_->ok()) return *error = driverPrinter_->error(), false;
   printerName_ = driverPrinter_->name();
