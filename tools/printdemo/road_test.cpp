@@ -12,7 +12,7 @@
 
 #include "backend/cvvjcc32/test/install_file.h"
 #include "common/inkcart/inkcart_client.h"
-#include "device/printstream/print_stream_decoder.h"
+#include "tools/printdemo/last_job.h"
 #include "tools/printdemo/demo_files.h"
 #include "tools/printdemo/driver_printer.h"
 #include "platform/spooler/testing/spooler_testing.h"
@@ -69,13 +69,8 @@ TEST(PrintRoad, TheDevicePrintsWhatWasDrawn) {
   ASSERT_FALSE(result.status.empty());
   EXPECT_EQ(result.status.back().rfind("page ", 0), 0u) << result.status.back();
 
-  std::vector<simdevice::ReceivedJob> jobs = road.Device().Jobs();
-  ASSERT_FALSE(jobs.empty());
-  printstream::Decoder decoder;
-  decoder.Feed(jobs.back().bytes.data(), jobs.back().bytes.size());
-  ASSERT_TRUE(decoder.Finish()) << decoder.Error();
-  ASSERT_EQ(decoder.Jobs().size(), 1u);
-  const printstream::DecodedJob& job = decoder.Jobs()[0];
+  printstream::DecodedJob job;
+  ASSERT_TRUE(printroad::DecodeLastJob(road.Device(), &job, &error)) << error;
   ASSERT_EQ(job.pages.size(), 2u);
   for (int p = 0; p < 2; ++p) {
     const printstream::DecodedPage& page = job.pages[p];
