@@ -1,6 +1,8 @@
-// The main job's road on the driver's own printer, on small pages: the
-// device prints what was drawn in the device modes the driver makes (the
-// smallest paper of its list, in draft).
+// The main job's roads on small pages: the driver's own printer prints what
+// was drawn in the device modes the driver makes (the smallest paper of its
+// list, in draft), and the jobs of every road the main job prints on (the
+// driver's printer, the Windows 9x road, the utility's PC copy on the road's
+// own printer) report their ink usage to the device.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/patience.h"
+#include "tools/printdemo/demo_files.h"
+#include "tools/printdemo/ink_levels.h"
 #include "tools/printdemo/last_job.h"
 #include "tools/printdemo/print_road.h"
 
@@ -103,6 +108,52 @@ TEST(DriversPrinterRoad, TheDevicePrintsWhatWasDrawnOnTheSmallestPaperInDraft) {
       }
   }
   road.Close();
+  printroad::RemoveFolder(folder);
+}
+
+// One job on each road of the main job, in its order, on one device: the
+// device's dot counters then hold the dots of all three jobs (a 9x job that
+// named no printer, or a copy whose printer went with its usage pending,
+// would leave them short).
+TEST(MainJobRoads, EveryJobsInkUsageReachesTheDevicesDotCounters) {
+  const std::string folder = DeviceFolder("mainroads_");
+  std::string error;
+  {
+    printroad::Road road;
+    ASSERT_TRUE(road.OpenOnDriversPrinter(folder, &error)) << error;
+    std::vector<printroad::Page> page(1);
+    GDIINFO gdi = {};
+    ASSERT_TRUE(IndexCardPage(road, DMORIENT_PORTRAIT, &page[0], &gdi));
+    printroad::Result result;
+    ASSERT_TRUE(road.Print(page, L"driver's printer", &result, &error)) << error;
+  }
+  // The Windows 9x demonstration, small, into the same device.
+  std::string command = "\"" + printroad::ProgramFolder() + "printdemo9x.exe\" \"" + folder + "\" 50";
+  STARTUPINFOA start = {sizeof start};
+  PROCESS_INFORMATION process = {};
+  ASSERT_TRUE(CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &process));
+  const bool ended = WaitForSingleObject(process.hProcess, Patient(120000)) == WAIT_OBJECT_0;
+  if (!ended) TerminateProcess(process.hProcess, 1);
+  DWORD exitCode = 1;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  ASSERT_TRUE(ended);
+  ASSERT_EQ(exitCode, 0u) << "printdemo9x.exe";
+  {
+    // The utility's PC copy: a page on the road's own printer, which goes
+    // again right after.
+    printroad::Road road;
+    ASSERT_TRUE(road.Open(folder, 0, &error, true, true)) << error;
+    constexpr LONG kWidth = 120, kHeight = 90;
+    const std::vector<printroad::Page> page = {{printroad::DevMode(kWidth, kHeight, 300, 24, false), Items(kWidth, kHeight)}};
+    printroad::Result result;
+    ASSERT_TRUE(road.Print(page, L"PC copy", &result, &error)) << error;
+  }
+  simdevice::Device device(folder);
+  EXPECT_EQ(device.Jobs().size(), 3u);
+  EXPECT_NE(device.RegisterValue(simdevice::kRegDotCounterFirst), 0u) << "no black dots reported";
+  EXPECT_EQ(printroad::DotCountersAgainstPrintedDots(device), "");
   printroad::RemoveFolder(folder);
 }
 

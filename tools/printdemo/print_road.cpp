@@ -12,6 +12,7 @@
 #include "platform/spooler/testing/spooler_testing.h"
 #include "tools/printdemo/demo_files.h"
 #include "tools/printdemo/driver_printer.h"
+#include "tools/printdemo/ink_levels.h"
 
 namespace printroad {
 
@@ -252,6 +253,9 @@ void Road::Close() {
   if (driver_) HostUnloadDriver(driver_);
   driver_ = nullptr;
   if (!printerName_.empty()) {
+    // The last job's dots the device refused while it printed go to it
+    // before the printer goes, as they would at the printer's next read.
+    WritePendingInkUsage(printerNameA_);
     spooler_testing::ShutdownSpooler();
     if (driverPrinter_) driverPrinter_.reset();  // takes its printer away
     else spooler_testing::DeletePrinter(printerName_);

@@ -83,7 +83,8 @@ class Road {
   // started and before the page is drawn.
   bool Print(const std::vector<Page>& pages, const wchar_t* title, Result* result, std::string* error,
              const std::function<void(int)>& beforePage = {});
-  // Closes the printer and takes it away again.
+  // Writes the ink usage the printer still owes the device, closes the
+  // printer and takes it away again.
   void Close();
 
   simdevice::Device& Device() { return *device_; }
