@@ -80,15 +80,18 @@ DWORD WINAPI CDBandDumpThread::ThreadMain(void* self) {
 }
 
 void CDBandDumpThread::Run() {
-  while (!m_bStop) {
-    if (WaitForSingleObject(m_hGoEvent, 0) != WAIT_OBJECT_0) {
-      SetEvent(m_hIdleEvent);
-      WaitForSingleObject(m_hGoEvent, INFINITE);
-    }
+  // The idle event is set only once a band is dumped (or the thread ends).
+  // Set whenever the go event is found clear, it could land just after the
+  // spooler's thread reset it for the thread's first band (the thread had
+  // looked at the go event before it was set), and that band would count as
+  // dumped before it was: the page ended without it. The spooler's thread
+  // sets go only after it saw idle, or right after the thread's start.
+  for (;;) {
+    WaitForSingleObject(m_hGoEvent, INFINITE);
     ResetEvent(m_hGoEvent);
     if (m_bStop) break;
-    ResetEvent(m_hIdleEvent);
     DumpBand();
+    SetEvent(m_hIdleEvent);
   }
   SetEvent(m_hIdleEvent);
 }

@@ -19,6 +19,7 @@ constexpr int kChannels = 6;
 constexpr DWORD kHandleBase = 0x100;
 constexpr DWORD kTimeout = 1460, kBusy = 170, kNotFound = 2, kBadHandle = 6;
 constexpr char kSummary[] = "CORVANE K940 COUNTING 1.00";
+constexpr uint8_t kCartridgeLow = 0x21, kCartridgeHigh = 0x32, kAlignmentValue = 8;
 
 std::mutex g_lock;
 bool g_open[kChannels] = {};
@@ -100,10 +101,12 @@ void PrintCommand(int channel, const uint8_t* data, DWORD count) {
     reply.resize(reply.size() + 4 * 7, 0);
     Queue(channel, reply);
   } else if (data[1] == 0x50 && data[2] == 'H') {
-    Queue(channel, {0x1B, 0x50, 0x48, 0, 0, 0, 0, 0});
+    // Both cartridges in (the simulated device's factory pair), so the
+    // driver's start-of-document ink check passes on its own printer.
+    Queue(channel, {0x1B, 0x50, 0x48, 0, kCartridgeLow, kCartridgeHigh, 0, 0});
   } else if (data[1] == 0x50 && data[2] == 'a') {
     Bytes reply = {0x1B, 0x50, 0x61, 0};
-    reply.resize(reply.size() + 10, 0);
+    reply.resize(reply.size() + 10, kAlignmentValue);
     Queue(channel, reply);
   } else if (data[1] == 0x50) {
     StatusReply(channel, data[2]);

@@ -56,6 +56,11 @@ bool DriverStage::Document(const EXTDEVMODEW& dm, const std::vector<HostPageItem
   return ok;
 }
 
+bool DriverStage::SetBandSize(DWORD bytes) {
+  return SetPrinterDataW(handle_, const_cast<LPWSTR>(L"BandSize"), REG_DWORD, reinterpret_cast<BYTE*>(&bytes),
+                         sizeof bytes) == ERROR_SUCCESS;
+}
+
 bool DriverStage::Page(const EXTDEVMODEW& dm, const std::vector<HostPageItem>& items, std::string* error) {
   return Document(dm, items, error);
 }

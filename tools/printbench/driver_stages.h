@@ -27,6 +27,8 @@ class DriverStage {
   // backslash) and creates the printer. The road's driver must not be
   // loaded meanwhile: the driver keeps the first back end it loads.
   bool Open(const std::string& bin, std::string* error);
+  // The printer's band budget ("BandSize"; until set, the driver's default).
+  bool SetBandSize(DWORD bytes);
   // One document of one page with no back end.
   bool Page(const EXTDEVMODEW& dm, const std::vector<HostPageItem>& items, std::string* error);
   // The page once through the recording back end; its bands stay readable

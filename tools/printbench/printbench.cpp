@@ -1,26 +1,28 @@
 // The print benchmark (not a test): one A4 page in 24-bit colour through the
 // graphics driver, the back end, the imaging library stand-in, the language
-// monitor and a channel library, stage by stage. Each stage is the median of
-// N runs, set beside memcpy of the same bytes timed in the same run, and is
-// printed once for people and once as a "RESULT key=value ..." line for
-// scripts. See README.md for the options and what each line means.
+// monitor and a channel library, stage by stage, on the road's own printer,
+// on the printer the driver's user-interface library sets up (its device
+// modes for A4 in draft, back-end banding), or on both side by side. Each
+// stage is the median of N runs, set beside memcpy of the same bytes timed in
+// the same run, and is printed once for people and once as a
+// "RESULT key=value ..." line for scripts. See README.md for the options and
+// what each line means.
 #include <windows.h>
 #include <winspool.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/devchannel/qzvjmdm_api.h"
-#include "platform/spooler/call_counts.h"
+#include "tools/printbench/bench_figures.h"
 #include "tools/printbench/count_device.h"
 #include "tools/printbench/driver_stages.h"
 #include "tools/printbench/imaging_stage.h"
+#include "tools/printbench/road_stages.h"
 #include "tools/printdemo/print_road.h"
 #include "tools/printdemo/sample_document.h"
 
@@ -30,7 +32,9 @@ struct Options {
   int runs = 3;
   int dpi = 600;
   bool counting = true;
-  std::string folder;  // the simulated device's folder; empty: a fresh one
+  bool roadPrinter = true;    // the road's own printer, device modes of its own at dpi
+  bool driverPrinter = false;  // the driver's printer, its device modes for A4 in draft
+  std::string folder;          // the simulated device's folder; empty: a fresh one
 };
 
 bool ParseOptions(int argc, char** argv, Options* options) {
@@ -50,6 +54,10 @@ bool ParseOptions(int argc, char** argv, Options* options) {
       if (std::strcmp(v, "count") == 0) options->counting = true;
       else if (std::strcmp(v, "sim") == 0) options->counting = false;
       else return false;
+    } else if (const char* v = value("--printer=")) {
+      options->roadPrinter = std::strcmp(v, "road") == 0 || std::strcmp(v, "both") == 0;
+      options->driverPrinter = std::strcmp(v, "driver") == 0 || std::strcmp(v, "both") == 0;
+      if (!options->roadPrinter && !options->driverPrinter) return false;
     } else if (const char* v = value("--folder=")) {
       options->folder = v;
     } else {
@@ -59,88 +67,95 @@ bool ParseOptions(int argc, char** argv, Options* options) {
   return true;
 }
 
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+const GDIINFO* PageGdi(const printroad::Page& page) {
+  return reinterpret_cast<const GDIINFO*>(page.devmode.dmGraphicsBlock.dgGdiInfo);
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+size_t PageBytes(const printroad::Page& page) {
+  const GDIINFO* gdi = PageGdi(page);
+  return ((gdi->ulHorzRes * gdi->cBitsPixel + 31) / 32) * 4 * gdi->ulVertRes;
 }
 
-// memcpy of bytes, into memory touched beforehand.
-double CopySeconds(size_t bytes) {
-  std::vector<char> from(bytes, 1), to(bytes, 0);
-  const auto start = std::chrono::steady_clock::now();
-  std::memcpy(to.data(), from.data(), bytes);
-  const double seconds = Seconds(start);
-  volatile char sink = to[bytes / 2];
-  (void)sink;
-  return seconds > 0 ? seconds : 1e-9;
-}
-
-// One stage: the median of its runs' times and of the runs' memcpy of the
-// same bytes; a run returns false when it failed.
-struct Stage {
-  double seconds = 0;
-  double copySeconds = 0;
+// The page the driver's printer prints: the sample page drawn at the dots
+// per inch the graphics driver renders the driver's A4 draft device mode at,
+// in that device mode; and the band budget the driver gave its printer.
+struct DriverPage {
+  std::unique_ptr<printroad::SampleDocument> document;
+  Stage made;  // the document's making
+  DWORD bandSize = 0;
+  ULONG dpi = 0;
 };
 
-bool Measure(int runs, size_t bytes, const std::function<bool()>& run, Stage* stage) {
-  std::vector<double> times, copies;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!run()) return false;
-    times.push_back(Seconds(start));
-    copies.push_back(CopySeconds(bytes));
-  }
-  stage->seconds = Median(times);
-  stage->copySeconds = Median(copies);
+// The bytes of an A4 page at dpi in 24-bit colour.
+size_t A4Bytes(ULONG dpi) {
+  return PageBytes(printroad::Page{printroad::DevMode(2480 * dpi / 300, 3508 * dpi / 300, dpi, 24, false), {}});
+}
+
+// The sample document made N times (its drawing lists and its photograph),
+// the last one kept.
+std::unique_ptr<printroad::SampleDocument> MakeDocument(ULONG dpi, int runs, Stage* made) {
+  std::unique_ptr<printroad::SampleDocument> document;
+  Measure(runs, A4Bytes(dpi),
+          [&] {
+            document = std::make_unique<printroad::SampleDocument>(dpi);
+            return true;
+          },
+          made);
+  return document;
+}
+
+bool ReadBandSize(const std::string& printer, DWORD* size) {
+  HANDLE h = nullptr;
+  std::string name = printer;
+  if (!OpenPrinterA(name.data(), &h, nullptr)) return false;
+  DWORD type = 0, needed = 0;
+  const bool ok = GetPrinterDataA(h, const_cast<LPSTR>("BandSize"), &type, reinterpret_cast<BYTE*>(size), sizeof *size,
+                                  &needed) == ERROR_SUCCESS &&
+                  type == REG_DWORD;
+  ClosePrinter(h);
+  return ok;
+}
+
+bool MakeDriverPage(const std::string& folder, const Options& options, DriverPage* made, std::string* error) {
+  printroad::Road road;
+  if (!road.OpenOnDriversPrinter(folder, error, false, !options.counting)) return false;
+  EXTDEVMODEW portrait = {}, landscape = {};
+  GDIINFO gdi = {};
+  if (!road.DriverDevMode(DMPAPER_A4, DMRES_DRAFT, DMORIENT_PORTRAIT, &portrait) ||
+      !road.DriverDevMode(DMPAPER_A4, DMRES_DRAFT, DMORIENT_LANDSCAPE, &landscape))
+    return *error = "the driver does not make the A4 draft device modes", false;
+  // The device context's creation also has the driver write its band budget.
+  if (!road.PageGeometry(portrait, &gdi) || gdi.ulLogPixelsX != gdi.ulLogPixelsY)
+    return *error = "the graphics driver does not lay out the driver's A4 draft page at one resolution", false;
+  if (!ReadBandSize(road.PrinterName(), &made->bandSize)) return *error = "the driver's printer has no BandSize", false;
+  made->dpi = gdi.ulLogPixelsX;
+  made->document = MakeDocument(made->dpi, options.runs, &made->made);
+  made->document->UseDevModes(portrait, landscape);
+  road.Close();
   return true;
 }
 
-void Report(const char* key, const char* label, size_t bytes, const Stage& stage, int runs) {
-  const double mb = bytes / 1048576.0;
-  const double mbs = mb / (stage.seconds > 0 ? stage.seconds : 1e-9);
-  const double ratio = stage.seconds / stage.copySeconds;
-  std::printf("  %-34s %9.3f s %10.2f MB/s  %8.0f x memcpy\n", label, stage.seconds, mbs, ratio);
-  std::printf("RESULT stage=%s runs=%d seconds=%.6f bytes=%zu mbps=%.3f memcpy_seconds=%.6f ratio=%.1f\n", key, runs,
-              stage.seconds, bytes, mbs, stage.copySeconds, ratio);
+// The device mode in back-end mode, as the driver's user-interface library
+// makes it for a printer that prints at once (the driver stages hand their
+// device mode to the graphics driver without it).
+EXTDEVMODEW BackEndMode(EXTDEVMODEW dm) {
+  dm.dmGraphicsBlock.dgFlags |= kGraphicsBackEndBanding;
+  return dm;
 }
 
-// Raw data straight to the printer: the spooler, the language monitor and
-// the USB port monitor cut it into 256-byte pieces for the channel library.
-// The times of a raw job's steps: the document's start, its first write and
-// its end (the job's fixed pauses, whatever its size).
-struct RawTimes {
-  double start = 0, firstWrite = 0, end = 0;
-};
+bool Capture(DriverStage& driver, const printroad::Page& page, CapturedBands* bands, std::string* error) {
+  if (!driver.Capture(page.devmode, page.items, error)) return false;
+  size_t total = 0;
+  for (DWORD size : driver.BandSizes()) total += size;
+  bands->sizes = driver.BandSizes();
+  bands->bytes.assign(driver.Captured(), driver.Captured() + total);
+  return true;
+}
 
-bool WriteRaw(const std::string& printer, size_t bytes, RawTimes* times = nullptr) {
-  std::wstring name(printer.begin(), printer.end());
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(name.data(), &h, nullptr)) return false;
-  DOC_INFO_1W doc = {const_cast<LPWSTR>(L"printbench raw"), nullptr, const_cast<LPWSTR>(L"RAW")};
-  RawTimes spent;
-  auto step = std::chrono::steady_clock::now();
-  bool ok = StartDocPrinterW(h, 1, reinterpret_cast<BYTE*>(&doc)) != 0;
-  spent.start = Seconds(step);
-  std::vector<char> block(65536, 0x55);
-  for (size_t done = 0; ok && done < bytes;) {
-    const DWORD n = static_cast<DWORD>(std::min(block.size(), bytes - done));
-    DWORD written = 0;
-    step = std::chrono::steady_clock::now();
-    ok = WritePrinter(h, block.data(), n, &written) && written == n;
-    if (done == 0) spent.firstWrite = Seconds(step);
-    done += n;
-  }
-  step = std::chrono::steady_clock::now();
-  ok = EndDocPrinter(h) && ok;
-  spent.end = Seconds(step);
-  ClosePrinter(h);
-  if (times) *times = spent;
-  return ok;
+void PrintPageLine(const char* printer, const printroad::Page& page, ULONG dpi, const Options& options) {
+  const GDIINFO* gdi = PageGdi(page);
+  std::printf("%s: page %lux%lu pixels at %lu dpi, device %s, median of %d runs\n", printer, gdi->ulHorzRes,
+              gdi->ulVertRes, dpi, options.counting ? "count" : "sim", options.runs);
 }
 
 }  // namespace
@@ -149,217 +164,154 @@ int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, &options)) {
     std::fprintf(stderr,
-                 "usage: printbench.exe [--device=count|sim] [--runs=N] [--dpi=150|300|600] [--folder=device folder]\n");
+                 "usage: printbench.exe [--device=count|sim] [--printer=road|driver|both] [--runs=N] "
+                 "[--dpi=150|300|600] [--folder=device folder]\n");
     return 2;
   }
-  char self[MAX_PATH];
-  std::string bin(self, GetModuleFileNameA(nullptr, self, MAX_PATH));
-  bin.erase(bin.find_last_of('\\') + 1);
+  BenchSettings settings;
+  settings.runs = options.runs;
+  settings.counting = options.counting;
+  char path[MAX_PATH];
+  settings.bin.assign(path, GetModuleFileNameA(nullptr, path, MAX_PATH));
+  settings.bin.erase(settings.bin.find_last_of('\\') + 1);
+  GetTempPathA(MAX_PATH, path);
+  settings.temp = path;
 
   // The counting library is loaded first: the language monitor's load of
   // "qzvjmdm.dll" by name then finds it in the process.
-  ReadCountsProc readCounts = nullptr;
   if (options.counting) {
-    const std::string file = bin + kCountingLibraryFolder + "\\" + kChannelLibraryFile;
+    const std::string file = settings.bin + kCountingLibraryFolder + "\\" + kChannelLibraryFile;
     HMODULE library = LoadLibraryA(file.c_str());
-    if (library) readCounts = reinterpret_cast<ReadCountsProc>(reinterpret_cast<void*>(GetProcAddress(library, "ReadCounts")));
-    if (!readCounts) {
+    if (library)
+      settings.readCounts = reinterpret_cast<ReadCountsProc>(reinterpret_cast<void*>(GetProcAddress(library, "ReadCounts")));
+    if (!settings.readCounts) {
       std::fprintf(stderr, "printbench: the counting channel library %s does not load\n", file.c_str());
       return 1;
     }
   }
 
-  char temp[MAX_PATH];
-  GetTempPathA(MAX_PATH, temp);
   const bool ownFolder = options.folder.empty();
   const std::string folder =
-      ownFolder ? std::string(temp) + "printbench_" + std::to_string(GetCurrentProcessId()) : options.folder;
-
-  std::printf("Preparing one A4 page at %d dpi, 24-bit colour...\n", options.dpi);
-  printroad::SampleDocument document(options.dpi);
-  const std::vector<printroad::Page> page = document.FirstPage();
-  const auto* gdi = reinterpret_cast<const GDIINFO*>(page[0].devmode.dmGraphicsBlock.dgGdiInfo);
-  const size_t rowBytes = ((gdi->ulHorzRes * gdi->cBitsPixel + 31) / 32) * 4;
-  const size_t bandBytes = rowBytes * gdi->ulVertRes;
-
-  const char* device = options.counting ? "count" : "sim";
-  std::printf("Page %lux%lu pixels at %d dpi, device %s, median of %d runs\n", gdi->ulHorzRes, gdi->ulVertRes,
-              options.dpi, device, options.runs);
+      ownFolder ? settings.temp + "printbench_" + std::to_string(GetCurrentProcessId()) : options.folder;
   std::string error;
 
+  // The pages: the road's at the resolution asked for, the driver's in its
+  // A4 draft device mode (the driver's printer set up once for it).
+  std::unique_ptr<printroad::SampleDocument> roadDocument;
+  Stage roadMade;
+  if (options.roadPrinter) {
+    std::printf("Preparing one A4 page at %d dpi, 24-bit colour...\n", options.dpi);
+    roadDocument = MakeDocument(static_cast<ULONG>(options.dpi), options.runs, &roadMade);
+  }
+  DriverPage driverPage;
+  if (options.driverPrinter) {
+    std::printf("Preparing one A4 page in the driver's draft device mode, 24-bit colour...\n");
+    if (!MakeDriverPage(folder, options, &driverPage, &error)) {
+      std::fprintf(stderr, "printbench: the driver's printer: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  const std::vector<printroad::Page> roadPage = roadDocument ? roadDocument->FirstPage() : std::vector<printroad::Page>{};
+  const std::vector<printroad::Page> driverPages =
+      driverPage.document ? driverPage.document->FirstPage() : std::vector<printroad::Page>{};
+  if (!roadPage.empty()) {
+    PrintPageLine("The road's printer", roadPage[0], static_cast<ULONG>(options.dpi), options);
+    Report("document", "sample document made", A4Bytes(options.dpi), roadMade, options.runs, "road");
+  }
+  if (!driverPages.empty()) {
+    PrintPageLine("The driver's printer", driverPages[0], driverPage.dpi, options);
+    Report("document", "sample document made", A4Bytes(driverPage.dpi), driverPage.made, options.runs, "driver");
+    std::printf("  the driver's A4 draft device mode: %dx%d dpi, BandSize %lu\n",
+                driverPages[0].devmode.dmPublic.dmPrintQuality, driverPages[0].devmode.dmPublic.dmYResolution,
+                static_cast<unsigned long>(driverPage.bandSize));
+    std::printf("RESULT stage=driver_page width=%lu height=%lu dpi=%lu print_quality=%d y_resolution=%d band_size=%lu\n",
+                PageGdi(driverPages[0])->ulHorzRes, PageGdi(driverPages[0])->ulVertRes, driverPage.dpi,
+                driverPages[0].devmode.dmPublic.dmPrintQuality, driverPages[0].devmode.dmPublic.dmYResolution,
+                static_cast<unsigned long>(driverPage.bandSize));
+  }
+
   // The driver with no back end: the sample page, then a page without
-  // drawing upright and turned; and the page's bands captured for the back
-  // end. Before the road: the driver keeps the first back end it loads.
+  // drawing upright and turned; and each page's bands captured for the back
+  // end. Before the roads: the driver keeps the first back end it loads.
   DriverStage driver;
-  if (!driver.Open(bin, &error)) {
+  CapturedBands roadBands, driverBands;
+  if (!driver.Open(settings.bin, &error)) {
     std::fprintf(stderr, "printbench: %s\n", error.c_str());
     return 1;
   }
-  Stage drawn, upright, turned;
-  const std::vector<HostPageItem> blank;
-  const EXTDEVMODEW portrait = printroad::DevMode(gdi->ulHorzRes, gdi->ulVertRes, options.dpi, 24, false);
-  const EXTDEVMODEW landscape = printroad::DevMode(gdi->ulHorzRes, gdi->ulVertRes, options.dpi, 24, true);
-  if (!Measure(options.runs, bandBytes, [&] { return driver.Page(page[0].devmode, page[0].items, &error); }, &drawn) ||
-      !Measure(options.runs, bandBytes, [&] { return driver.Page(portrait, blank, &error); }, &upright) ||
-      !Measure(options.runs, bandBytes, [&] { return driver.Page(landscape, blank, &error); }, &turned) ||
-      !driver.Capture(page[0].devmode, page[0].items, &error)) {
-    std::fprintf(stderr, "printbench: %s\n", error.c_str());
-    return 1;
+  if (!roadPage.empty()) {
+    const printroad::Page& page = roadPage[0];
+    const GDIINFO* gdi = PageGdi(page);
+    const size_t bytes = PageBytes(page);
+    Stage drawn, upright, turned;
+    const std::vector<HostPageItem> blank;
+    const EXTDEVMODEW portrait = printroad::DevMode(gdi->ulHorzRes, gdi->ulVertRes, options.dpi, 24, false);
+    const EXTDEVMODEW landscape = printroad::DevMode(gdi->ulHorzRes, gdi->ulVertRes, options.dpi, 24, true);
+    if (!Measure(options.runs, bytes, [&] { return driver.Page(page.devmode, page.items, &error); }, &drawn) ||
+        !Measure(options.runs, bytes, [&] { return driver.Page(portrait, blank, &error); }, &upright) ||
+        !Measure(options.runs, bytes, [&] { return driver.Page(landscape, blank, &error); }, &turned) ||
+        !Capture(driver, page, &roadBands, &error)) {
+      std::fprintf(stderr, "printbench: %s\n", error.c_str());
+      return 1;
+    }
+    Report("engine_driver", "engine + driver, no back end", bytes, drawn, options.runs, "road");
+    Report("driver_portrait", "driver alone, blank portrait page", bytes, upright, options.runs);
+    Report("driver_landscape", "driver alone, blank landscape page", bytes, turned, options.runs);
+    const double turn = turned.seconds / (upright.seconds > 0 ? upright.seconds : 1e-9);
+    std::printf("  %-34s %9.2f x the portrait page\n", "  landscape turn", turn);
+    std::printf("RESULT stage=driver_turn landscape_over_portrait=%.3f\n", turn);
+  }
+  if (!driverPages.empty()) {
+    // The driver's page in its own band budget.
+    const printroad::Page page{BackEndMode(driverPages[0].devmode), driverPages[0].items};
+    Stage drawn;
+    if (!driver.SetBandSize(driverPage.bandSize) ||
+        !Measure(options.runs, PageBytes(page), [&] { return driver.Page(page.devmode, page.items, &error); },
+                 &drawn) ||
+        !Capture(driver, page, &driverBands, &error)) {
+      std::fprintf(stderr, "printbench: the driver's page: %s\n", error.c_str());
+      return 1;
+    }
+    Report("engine_driver", "engine + driver, driver's page", PageBytes(page), drawn, options.runs, "driver");
   }
   driver.Close();
-  Report("engine_driver", "engine + driver, no back end", bandBytes, drawn, options.runs);
-  Report("driver_portrait", "driver alone, blank portrait page", bandBytes, upright, options.runs);
-  Report("driver_landscape", "driver alone, blank landscape page", bandBytes, turned, options.runs);
-  const double turn = turned.seconds / (upright.seconds > 0 ? upright.seconds : 1e-9);
-  std::printf("  %-34s %9.2f x the portrait page\n", "  landscape turn", turn);
-  std::printf("RESULT stage=driver_turn landscape_over_portrait=%.3f\n", turn);
-  size_t capturedBytes = 0;
-  for (DWORD size : driver.BandSizes()) capturedBytes += size;
 
-  printroad::Road road;
-  if (!road.Open(folder, 0, &error, !options.counting)) {
-    std::fprintf(stderr, "printbench: %s\n", error.c_str());
-    return 1;
-  }
   int status = 0;
-  printroad::Result result;
-  CountedTraffic traffic = {};
-  // The spooler stand-in's own count of WritePrinter and GetPrinter calls.
-  const auto spoolerCalls = reinterpret_cast<SpoolerCallCountsProc>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("winspool.drv"), kSpoolerCallCountsEntry)));
-  SpoolerCallCounts calls = {};
-  Stage whole;
-  const bool roadOk = Measure(options.runs, bandBytes, [&] {
-    if (readCounts) readCounts(nullptr, TRUE);
-    if (spoolerCalls) spoolerCalls(nullptr, TRUE);
-    if (!road.Print(page, L"Corvane K940 benchmark page", &result, &error)) return false;
-    if (readCounts) readCounts(&traffic, FALSE);
-    if (spoolerCalls) spoolerCalls(&calls, FALSE);
-    return true;
-  }, &whole);
-  if (!roadOk) {
-    std::fprintf(stderr, "printbench: %s\n", error.c_str());
-    status = 1;
-  } else if (readCounts && (traffic.dataBlocks == 0 || traffic.jobsEnded == 0)) {
-    std::fprintf(stderr, "printbench: the counting channel library saw no print job (another qzvjmdm.dll took it)\n");
-    status = 1;
-  }
-
-  if (status == 0) {
-    const size_t printBytes = options.counting ? static_cast<size_t>(traffic.printBytes) : result.bytesToDevice;
-    const std::string key = std::string("road_") + device;
-    Report(key.c_str(), options.counting ? "whole road, counting device" : "whole road, simulated device", bandBytes,
-           whole, options.runs);
-    if (spoolerCalls) {
-      std::printf("  %-34s %ld WritePrinter in %.3f s, %ld GetPrinter in %.3f s\n", "spooler calls of the last page",
-                  calls.writePrinterCalls, calls.writePrinterSeconds, calls.getPrinterCalls, calls.getPrinterSeconds);
-      std::printf("RESULT stage=spooler_calls write_printer_calls=%ld write_printer_seconds=%.6f get_printer_calls=%ld "
-                  "get_printer_seconds=%.6f\n",
-                  calls.writePrinterCalls, calls.writePrinterSeconds, calls.getPrinterCalls, calls.getPrinterSeconds);
-    } else {
-      std::printf("  spooler calls: not counted (the spooler in this process is not the suite's stand-in)\n");
-    }
-
-    // The language monitor and the USB port alone: raw data of two sizes, the
-    // difference fitted to a cost per 256-byte piece (the job's fixed cost,
-    // first write and end, falls out of the difference).
-    if (options.counting) {
-      const size_t small = 256 * 1024, large = 4 * 1024 * 1024;
-      Stage s1, s2;
-      CountedTraffic t1 = {}, t2 = {};
-      auto raw = [&](size_t bytes, CountedTraffic* counted) {
-        return [&, bytes, counted] {
-          readCounts(nullptr, TRUE);
-          if (!WriteRaw(road.PrinterName(), bytes)) return false;
-          readCounts(counted, FALSE);
-          return true;
-        };
-      };
-      if (Measure(options.runs, small, raw(small, &t1), &s1) && Measure(options.runs, large, raw(large, &t2), &s2) &&
-          t2.dataBlocks > t1.dataBlocks) {
-        const double perPiece = (s2.seconds - s1.seconds) / (t2.dataBlocks - t1.dataBlocks);
-        const double fixed = s1.seconds - perPiece * t1.dataBlocks;
-        Report("monitor_port", "language monitor + USB port, 4 MB", large, s2, options.runs);
-        std::printf("  %-34s %9.2f us a piece, %.3f s fixed a job\n", "  fitted from 256 KB and 4 MB", perPiece * 1e6,
-                    fixed);
-        std::printf("RESULT stage=monitor_port_piece us_per_piece=%.3f fixed_seconds=%.6f pieces_small=%lu pieces_large=%lu\n",
-                    perPiece * 1e6, fixed, static_cast<unsigned long>(t1.dataBlocks),
-                    static_cast<unsigned long>(t2.dataBlocks));
-      } else {
-        std::fprintf(stderr, "printbench: raw data to the printer failed\n");
-        status = 1;
-      }
-
-      // The job's fixed pauses: a raw job of one piece, step by step.
-      std::vector<double> starts, firsts, ends;
-      for (int i = 0; i < options.runs; ++i) {
-        RawTimes times;
-        if (!WriteRaw(road.PrinterName(), 256, &times)) {
-          std::fprintf(stderr, "printbench: a raw job of one piece failed\n");
-          status = 1;
-          break;
-        }
-        starts.push_back(times.start);
-        firsts.push_back(times.firstWrite);
-        ends.push_back(times.end);
-      }
-      if (!starts.empty() && status == 0) {
-        std::printf("  %-34s %9.3f s start, %.3f s first write, %.3f s end\n", "job of one piece", Median(starts),
-                    Median(firsts), Median(ends));
-        std::printf("RESULT stage=job_fixed runs=%d start_seconds=%.6f first_write_seconds=%.6f end_seconds=%.6f\n",
-                    options.runs, Median(starts), Median(firsts), Median(ends));
-      }
-    }
-
-    const size_t pieces = options.counting ? traffic.dataBlocks : (printBytes + 255) / 256;
-    std::printf("  counts: %d bands, %zu band bytes, %zu print bytes, %zu pieces", result.bands, bandBytes, printBytes,
-                pieces);
-    if (options.counting)
-      std::printf(", %lu channel writes, %llu bytes on the wire", static_cast<unsigned long>(traffic.writes),
-                  static_cast<unsigned long long>(traffic.wireBytes));
-    std::printf("\n");
-    std::printf("RESULT stage=counts bands=%d band_bytes=%zu print_bytes=%zu pieces=%zu", result.bands, bandBytes,
-                printBytes, pieces);
-    if (options.counting)
-      std::printf(" channel_writes=%lu wire_bytes=%llu", static_cast<unsigned long>(traffic.writes),
-                  static_cast<unsigned long long>(traffic.wireBytes));
-    std::printf("\n");
-
-    // The link: what the wire alone needs for the page, and the time a piece
-    // may take at each speed beside what a piece costs on the whole road.
-    const double wire = options.counting ? static_cast<double>(traffic.wireBytes) : static_cast<double>(printBytes);
-    const double usb11 = 1.2e6, usb20 = 40e6;
-    const double measured = pieces ? whole.seconds / pieces * 1e6 : 0;
-    std::printf("  link: page %.1f s at USB 1.1, %.2f s at USB 2.0; budget %.1f us / %.1f us a piece, road %.1f us a piece\n",
-                wire / usb11, wire / usb20, 256 / usb11 * 1e6, 256 / usb20 * 1e6, measured);
-    std::printf("RESULT stage=link usb11_seconds=%.3f usb20_seconds=%.3f usb11_us_per_piece=%.1f usb20_us_per_piece=%.1f "
-                "road_us_per_piece=%.2f\n",
-                wire / usb11, wire / usb20, 256 / usb11 * 1e6, 256 / usb20 * 1e6, measured);
-  }
-  // The back end and its imaging interface on the captured bands, on the
-  // road's printer, with the imaging library that does nothing.
-  if (status == 0) {
-    BackEndStage backEnd;
-    Stage fed;
-    if (!backEnd.Open(bin, std::string(temp) + "printbench_drivers_" + std::to_string(GetCurrentProcessId()),
-                      road.PrinterName(), &error) ||
-        !Measure(options.runs, capturedBytes,
-                 [&] { return backEnd.Page(page[0].devmode, driver.Captured(), driver.BandSizes(), &error); }, &fed)) {
+  bool monitorDone = !options.counting;
+  if (!roadPage.empty()) {
+    std::printf("On the road's own printer:\n");
+    printroad::Road road;
+    if (!road.Open(folder, 0, &error, !options.counting)) {
       std::fprintf(stderr, "printbench: %s\n", error.c_str());
-      status = 1;
-    } else {
-      Report("backend_imaging", "back end + imaging, null library", capturedBytes, fed, options.runs);
+      return 1;
     }
+    if (!RoadStages(road, roadPage, roadBands, "road", settings)) status = 1;
+    if (status == 0 && !monitorDone) {
+      if (!MonitorStages(road.PrinterName(), settings)) status = 1;
+      monitorDone = true;
+    }
+    road.Close();
   }
-  road.Close();
+  if (status == 0 && !driverPages.empty()) {
+    std::printf("On the driver's printer (its A4 draft device mode, back-end banding):\n");
+    printroad::Road road;
+    if (!road.OpenOnDriversPrinter(folder, &error, false, !options.counting)) {
+      std::fprintf(stderr, "printbench: the driver's printer: %s\n", error.c_str());
+      return 1;
+    }
+    if (!RoadStages(road, driverPages, driverBands, "driver", settings)) status = 1;
+    if (status == 0 && !monitorDone && !MonitorStages(road.PrinterName(), settings)) status = 1;
+    road.Close();
+  }
   if (ownFolder) printroad::RemoveFolder(folder);
 
   // The imaging library stand-in alone, on a page of the same size.
+  const printroad::Page& sized = roadPage.empty() ? driverPages[0] : roadPage[0];
   ImagingStage imaging;
   Stage alone;
-  if (!imaging.Load(bin, gdi->ulHorzRes, gdi->ulVertRes, &error) ||
-      !Measure(options.runs, imaging.ImageBytes(), [&] { return imaging.Page(options.dpi == 600 ? 600 : 300, &error); },
-               &alone)) {
+  const int resolution = roadPage.empty() || options.dpi != 600 ? 300 : 600;
+  if (!imaging.Load(settings.bin, PageGdi(sized)->ulHorzRes, PageGdi(sized)->ulVertRes, &error) ||
+      !Measure(options.runs, imaging.ImageBytes(), [&] { return imaging.Page(resolution, &error); }, &alone)) {
     std::fprintf(stderr, "printbench: %s\n", error.c_str());
     return 1;
   }

@@ -48,26 +48,34 @@ bool RunBench(const std::string& arguments, std::string* output, DWORD* exitCode
   return ended;
 }
 
-TEST(PrintBench, CountingDeviceRunPrintsEveryStage) {
+// Both printers side by side: the road's own and the driver's (its A4 draft
+// device mode), each road stage once for each.
+TEST(PrintBench, CountingDeviceRunPrintsEveryStageOnBothPrinters) {
   std::string output;
   DWORD exitCode = 1;
-  ASSERT_TRUE(RunBench("--device=count --runs=1 --dpi=150", &output, &exitCode)) << output;
+  ASSERT_TRUE(RunBench("--device=count --runs=1 --dpi=150 --printer=both", &output, &exitCode)) << output;
   EXPECT_EQ(exitCode, 0u) << output;
   for (const char* line :
-       {"RESULT stage=engine_driver ", "RESULT stage=driver_portrait ", "RESULT stage=driver_landscape ",
-        "RESULT stage=driver_turn ", "RESULT stage=road_count ", "RESULT stage=monitor_port ",
-        "RESULT stage=monitor_port_piece ", "RESULT stage=spooler_calls ", "RESULT stage=job_fixed ",
-        "RESULT stage=counts ", "RESULT stage=link ", "RESULT stage=backend_imaging ", "RESULT stage=imaging ",
-        "RESULT stage=imaging_output "})
+       {"RESULT stage=driver_page ", "RESULT stage=driver_portrait ", "RESULT stage=driver_landscape ",
+        "RESULT stage=driver_turn ", "RESULT stage=monitor_port ", "RESULT stage=monitor_port_piece ",
+        "RESULT stage=job_fixed ", "RESULT stage=imaging ", "RESULT stage=imaging_output "})
     EXPECT_NE(output.find(line), std::string::npos) << line << " missing in:\n" << output;
+  for (const char* printer : {"road", "driver"})
+    for (const char* stage :
+         {"document", "engine_driver", "road_count", "spooler_calls", "counts", "link", "backend_imaging"}) {
+      const std::string line = std::string("RESULT stage=") + stage + " printer=" + printer + " ";
+      EXPECT_NE(output.find(line), std::string::npos) << line << " missing in:\n" << output;
+    }
 }
 
 TEST(PrintBench, RefusesUnknownOptions) {
-  std::string output;
-  DWORD exitCode = 0;
-  ASSERT_TRUE(RunBench("--device=fast", &output, &exitCode));
-  EXPECT_EQ(exitCode, 2u);
-  EXPECT_NE(output.find("usage:"), std::string::npos) << output;
+  for (const char* option : {"--device=fast", "--printer=mine"}) {
+    std::string output;
+    DWORD exitCode = 0;
+    ASSERT_TRUE(RunBench(option, &output, &exitCode)) << option;
+    EXPECT_EQ(exitCode, 2u) << option;
+    EXPECT_NE(output.find("usage:"), std::string::npos) << option << ": " << output;
+  }
 }
 
 }  // namespace

@@ -40,6 +40,16 @@ bool InstallDriverSettings(std::string* error) {
   return true;
 }
 
+// A name of this set-up's own: a printer added under the name of one that
+// is there replaces it, so two set-ups of one process (the road's printer and
+// the one the printing preferences open) must not share a printer or a
+// driver record. Short, as the back end keeps at most 31 characters of the
+// printer's name for the ink library.
+std::wstring SetUpName(const std::wstring& prefix) {
+  static LONG made = 0;
+  return spooler_testing::UniqueName(prefix) + L"-" + std::to_wstring(InterlockedIncrement(&made));
+}
+
 // The suite's uninstall entry, as the setup leaves it: without it the
 // driver greets a new printer with a box. One this program wrote goes again.
 class UninstallEntry {
@@ -188,8 +198,8 @@ DriverPrinterSetUp::DriverPrinterSetUp(const DriverPrinterOptions& options) {
   }
   if (!InstallDriverSettings(&error_)) return;
   TestPrinter printer;
-  printer.name = UniqueName(options.name.empty() ? L"Corvane K940 driver set-up" : options.name);
-  printer.driver = options.driver.empty() ? UniqueName(L"Corvane K940 driver UI") : options.driver;
+  printer.name = SetUpName(options.name.empty() ? L"Corvane K940 driver" : options.name);
+  printer.driver = options.driver.empty() ? SetUpName(L"Corvane K940 driver UI") : options.driver;
   printer.port = options.port.empty() ? kAddedOnPort : options.port;
   if (options.withLanguageMonitor) printer.languageMonitor = kLanguageMonitor;
   if (!options.shareName.empty()) {

@@ -12,6 +12,7 @@
 #include "platform/spooler/testing/spooler_testing.h"
 #include "tools/printdemo/demo_files.h"
 #include "tools/printdemo/driver_printer.h"
+#include "tools/printdemo/ink_levels.h"
 
 namespace printroad {
 
@@ -215,8 +216,9 @@ bool Road::Print(const std::vector<Page>& pages, const wchar_t* title, Result* r
   return true;
 }
 
-bool Road::OpenOnDriversPrinter(const std::string& deviceFolder, std::string* error, bool keepDevice) {
-  if (!PrepareDevice(deviceFolder, error, true, keepDevice)) return false;
+bool Road::OpenOnDriversPrinter(const std::string& deviceFolder, std::string* error, bool keepDevice,
+                                bool checkDevice) {
+  if (!PrepareDevice(deviceFolder, error, checkDevice, keepDevice)) return false;
   driverPrinter_ = std::make_unique<DriverPrinterSetUp>("uitest\\TsyUiNT.dll", true);
   if (!driverPrinter_->ok()) return *error = driverPrinter_->error(), false;
   printerName_ = driverPrinter_->name();
@@ -265,6 +267,9 @@ void Road::Close() {
   if (driver_) HostUnloadDriver(driver_);
   driver_ = nullptr;
   if (!printerName_.empty()) {
+    // The last job's dots the device refused while it printed go to it
+    // before the printer goes, as they would at the printer's next read.
+    WritePendingInkUsage(printerNameA_);
     spooler_testing::ShutdownSpooler();
     if (driverPrinter_) driverPrinter_.reset();  // takes its printer away
     else spooler_testing::DeletePrinter(printerName_);

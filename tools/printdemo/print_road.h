@@ -69,7 +69,9 @@ class Road {
   // prints at once, so the driver chooses back-end banding; its cartridges
   // are read once here, so each document starts without asking the user.
   // The pages' device modes then come from the driver (DriverDevMode).
-  bool OpenOnDriversPrinter(const std::string& deviceFolder, std::string* error, bool keepDevice = false);
+  // checkDevice as for Open.
+  bool OpenOnDriversPrinter(const std::string& deviceFolder, std::string* error, bool keepDevice = false,
+                            bool checkDevice = true);
   // The driver's device mode for a paper, a quality and an orientation on
   // the driver's printer, or the given record merged into the printer's by
   // the driver (DocumentProperties); false when the road is not on the
@@ -85,7 +87,8 @@ class Road {
   // started and before the page is drawn.
   bool Print(const std::vector<Page>& pages, const wchar_t* title, Result* result, std::string* error,
              const std::function<void(int)>& beforePage = {});
-  // Closes the printer and takes it away again.
+  // Writes the ink usage the printer still owes the device, closes the
+  // printer and takes it away again.
   void Close();
 
   simdevice::Device& Device() { return *device_; }

@@ -124,6 +124,7 @@ bool Road::Open(const std::string& deviceFolder, std::string* error, bool freshD
   printerName_ = printer.name;
   printerNameA_.assign(printerName_.begin(), printerName_.end());
   EXTDEVMODE devmode = DefaultDevMode9x();
+  lstrcpynA(devmode.dmPublic.dmDeviceName, printerNameA_.c_str(), CCHDEVICENAME);
   devmode.dmDeviceKey = kDeviceKey;
   if (!SetDevMode9x(printerNameA_, devmode)) return *error = "the printer does not take the 9x device mode", false;
 

@@ -2,9 +2,10 @@
 // whole NT print road to the simulated K940, on the printer the driver set
 // up, and tells what happened.
 //   printdemo.exe <output folder> [dpi, 72 to 600; 300 when left out]
-// On the driver's printer the pages are printed in draft quality and drawn
-// at the dots per inch the graphics driver renders them at, when that is not
-// above dpi; else on the road's own printer at dpi.
+// The pages take the driver's device modes and are drawn at the dots per
+// inch the graphics driver renders them at: in the driver's normal quality
+// when that renders at no more than dpi, else in its draft quality (300
+// dots per inch, also when dpi asks for less: the test machine's 100).
 #include <windows.h>
 
 #include <algorithm>
@@ -45,6 +46,37 @@ bool RenderedDpi(const printroad::Road& road, const EXTDEVMODEW& dm, ULONG* dpi,
   return true;
 }
 
+// The document's device modes from the driver, for A4 upright and turned,
+// and the dots per inch they are drawn at: the driver's normal quality when
+// its pages render at no more than dpi, else its draft. dpi 0 when the
+// driver makes neither (error says why).
+struct DocumentModes {
+  EXTDEVMODEW portrait = {}, landscape = {};
+  ULONG dpi = 0;
+  const char* quality = "";
+};
+
+DocumentModes ChooseModes(const printroad::Road& road, int dpi, std::string* error) {
+  const struct {
+    short quality;
+    const char* name;
+  } kQualities[] = {{DMRES_LOW, "normal quality"}, {DMRES_DRAFT, "draft"}};
+  DocumentModes modes;
+  for (const auto& q : kQualities) {
+    DocumentModes made;
+    if (!road.DriverDevMode(DMPAPER_A4, q.quality, DMORIENT_PORTRAIT, &made.portrait) ||
+        !road.DriverDevMode(DMPAPER_A4, q.quality, DMORIENT_LANDSCAPE, &made.landscape)) {
+      *error = std::string("the driver does not make the document's device modes in ") + q.name;
+      continue;
+    }
+    if (!RenderedDpi(road, made.portrait, &made.dpi, error)) continue;
+    made.quality = q.name;
+    modes = made;
+    if (made.dpi <= static_cast<ULONG>(dpi)) break;
+  }
+  return modes;
+}
+
 struct PreferencesOutcome {
   std::string line;    // "OK (landscape, draft, monochrome)" or "FAILED (why)"
   std::string status;  // what the status window showed during page 1, and how it ended
@@ -53,8 +85,7 @@ struct PreferencesOutcome {
 // The printing preferences as an application opens them, then the sample
 // document printed with what the user chose there, the status-only
 // properties program watching the printer beside the job.
-PreferencesOutcome PrintWithPreferences(printroad::Road& road, bool onDriversPrinter, const std::string& folder,
-                                        int dpi) {
+PreferencesOutcome PrintWithPreferences(printroad::Road& road, const std::string& folder) {
   PreferencesOutcome outcome;
   std::printf("Opening the printing preferences (the properties program with its paper, quality and layout pages)\n");
   printroad::PreferencesRun run;
@@ -71,14 +102,12 @@ PreferencesOutcome PrintWithPreferences(printroad::Road& road, bool onDriversPri
   }
   for (const std::string& picture : run.pictures) std::printf("  %s\n", picture.c_str());
 
-  // On the driver's printer the record the preferences handed back is the
-  // one printed, on both pages (the road's printer takes it through the
-  // same driver); on the road's own printer its choices are, with draft at
-  // half the resolution, as the model renders draft.
+  // The record the preferences handed back is the one printed, on both
+  // pages (the road's printer takes it through the same driver).
   EXTDEVMODEW returned = {}, merged = {};
   memcpy(&returned, run.devmode.data(), std::min(run.devmode.size(), sizeof returned));
-  ULONG drawDpi = static_cast<ULONG>(dpi / 2);
-  if (onDriversPrinter && (!road.DriverDevMode(returned, &merged) || !RenderedDpi(road, merged, &drawDpi, &error))) {
+  ULONG drawDpi = 0;
+  if (!road.DriverDevMode(returned, &merged) || !RenderedDpi(road, merged, &drawDpi, &error)) {
     outcome.line = "FAILED (the road's printer: " + (error.empty() ? std::string("the driver refuses the record") : error) + ")";
     return outcome;
   }
@@ -88,7 +117,7 @@ PreferencesOutcome PrintWithPreferences(printroad::Road& road, bool onDriversPri
   std::printf("Printing the sample document with them (%s, %lu dpi)\n", chosen.c_str(),
               static_cast<unsigned long>(drawDpi));
   printroad::SampleDocument document(drawDpi, settings);
-  if (onDriversPrinter) document.UseDevModes(merged, merged);
+  document.UseDevModes(merged, merged);
   printroad::StatusWindowProgram status(road.PrinterName());
   // What the window shows before the job, then a picture once it shows another line.
   const std::string before = status.WaitForText("", 10000);
@@ -130,38 +159,22 @@ int main(int argc, char** argv) {
   printroad::Road road;
   std::string error;
   // The driver's printer, with the document's device modes from the driver
-  // (A4, draft, the second page turned), drawn at the dots per inch the
-  // graphics driver renders them at; unless that is above the resolution
-  // asked for (the test machine's 100 dpi), as the whole document then
-  // takes too long: then the road's own printer at that resolution.
-  EXTDEVMODEW portrait = {}, landscape = {};
-  ULONG drawDpi = 0;
-  bool onDriversPrinter = road.OpenOnDriversPrinter(folder, &error) &&
-                          road.DriverDevMode(DMPAPER_A4, DMRES_DRAFT, DMORIENT_PORTRAIT, &portrait) &&
-                          road.DriverDevMode(DMPAPER_A4, DMRES_DRAFT, DMORIENT_LANDSCAPE, &landscape) &&
-                          RenderedDpi(road, portrait, &drawDpi, &error);
-  if (!onDriversPrinter)
-    std::printf("The driver's printer: %s; printing on the road's own printer\n",
-                error.empty() ? "the driver does not make the document's device modes" : error.c_str());
-  else if (drawDpi > static_cast<ULONG>(dpi))
-    std::printf("The driver's printer renders A4 draft at %lu dpi, above the %d dpi asked for: printing on the road's "
-                "own printer\n",
-                static_cast<unsigned long>(drawDpi), dpi);
-  if (!onDriversPrinter || drawDpi > static_cast<ULONG>(dpi)) {
-    road.Close();
-    onDriversPrinter = false;
-    if (!road.Open(folder, 0, &error)) {
-      std::fprintf(stderr, "printdemo: %s\n", error.c_str());
-      return 1;
-    }
-    std::printf("Printing the sample document (two A4 pages at %d dpi, 24-bit colour)\n", dpi);
-  } else {
-    std::printf("Printing the sample document on the driver's printer (two A4 pages in draft at %lu dpi, 24-bit "
-                "colour)\n",
-                static_cast<unsigned long>(drawDpi));
+  // (A4, the second page turned), drawn at the dots per inch the graphics
+  // driver renders them at.
+  if (!road.OpenOnDriversPrinter(folder, &error)) {
+    std::fprintf(stderr, "printdemo: the driver's printer: %s\n", error.c_str());
+    return 1;
   }
-  printroad::SampleDocument document(onDriversPrinter ? drawDpi : static_cast<ULONG>(dpi));
-  if (onDriversPrinter) document.UseDevModes(portrait, landscape);
+  const DocumentModes modes = ChooseModes(road, dpi, &error);
+  if (modes.dpi == 0) {
+    std::fprintf(stderr, "printdemo: the driver's printer: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("Printing the sample document on the driver's printer \"%s\" (two A4 pages in %s at %lu dpi, 24-bit "
+              "colour)\n",
+              road.PrinterName().c_str(), modes.quality, static_cast<unsigned long>(modes.dpi));
+  printroad::SampleDocument document(modes.dpi);
+  document.UseDevModes(modes.portrait, modes.landscape);
   printroad::Result result;
   if (!road.Print(document.Pages(), L"Corvane K940 sample document", &result, &error)) {
     std::fprintf(stderr, "printdemo: %s\n", error.c_str());
@@ -169,7 +182,7 @@ int main(int argc, char** argv) {
   }
   std::printf("Done. The device printed:\n");
   ListPages(folder, result);
-  const PreferencesOutcome preferences = PrintWithPreferences(road, onDriversPrinter, folder, dpi);
+  const PreferencesOutcome preferences = PrintWithPreferences(road, folder);
   printroad::DriverPrinter driverPrinter;
   if (!printroad::ReadDriverPrinter(&driverPrinter, &error))
     driverPrinter.setUp = driverPrinter.capabilities = "not known (" + error + ")";
@@ -182,6 +195,9 @@ int main(int argc, char** argv) {
   std::printf("Summary:\n");
   std::printf("  printer set up by the driver: %s\n", driverPrinter.setUp.c_str());
   std::printf("  capabilities:    %s\n", driverPrinter.capabilities.c_str());
+  std::printf("  paper:           A4, %s (%dx%d dpi), drawn at %lu dpi\n", modes.quality,
+              modes.portrait.dmPublic.dmPrintQuality, modes.portrait.dmPublic.dmYResolution,
+              static_cast<unsigned long>(modes.dpi));
   std::printf("  pages:           %d\n", result.pages);
   std::printf("  bands:           %d\n", result.bands);
   std::printf("  bytes to device: %zu\n", result.bytesToDevice);

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   printroad9x::Result result;
-  if (!road.Print(printroad9x::SampleSpoolFile(dpi), L"K940 sample document", &result, &error)) {
+  if (!road.Print(printroad9x::SampleSpoolFile(dpi, road.PrinterName()), L"K940 sample document", &result, &error)) {
     std::fprintf(stderr, "printdemo9x: %s\n", error.c_str());
     return 1;
   }

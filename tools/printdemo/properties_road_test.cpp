@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/testing/patience.h"
-#include "device/printstream/print_stream_decoder.h"
+#include "tools/printdemo/last_job.h"
 #include "platform/classlib/testing/window_kit.h"
 #include "tools/printdemo/print_road.h"
 #include "tools/printdemo/printing_preferences.h"
@@ -108,14 +108,10 @@ TEST(PropertiesRoad, ChoicesInThePropertiesProgramComeBackAndArePrintedTurnedInB
   EXPECT_NE(bar1, bar2) << "the status window's bar did not move";
   EXPECT_TRUE(status.Close(10000)) << "the close event ends the status-only program";
 
-  std::vector<simdevice::ReceivedJob> jobs = road.Device().Jobs();
-  ASSERT_FALSE(jobs.empty());
-  printstream::Decoder decoder;
-  decoder.Feed(jobs.back().bytes.data(), jobs.back().bytes.size());
-  ASSERT_TRUE(decoder.Finish()) << decoder.Error();
-  ASSERT_EQ(decoder.Jobs().size(), 1u);
-  ASSERT_EQ(decoder.Jobs()[0].pages.size(), 2u);
-  for (const printstream::DecodedPage& printed : decoder.Jobs()[0].pages) {
+  printstream::DecodedJob job;
+  ASSERT_TRUE(printroad::DecodeLastJob(road.Device(), &job, &error)) << error;
+  ASSERT_EQ(job.pages.size(), 2u);
+  for (const printstream::DecodedPage& printed : job.pages) {
     // Turned: the application's 96 x 64 page is 64 wide and 96 high on the device.
     EXPECT_EQ(printed.width, DWORD(kHeight));
     EXPECT_EQ(printed.height, DWORD(kWidth));

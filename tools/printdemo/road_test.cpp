@@ -15,7 +15,7 @@
 #include "backend/cvvjcc32/test/install_file.h"
 #include "common/devstatus.h"
 #include "common/inkcart/inkcart_client.h"
-#include "device/printstream/print_stream_decoder.h"
+#include "tools/printdemo/last_job.h"
 #include "tools/printdemo/demo_files.h"
 #include "tools/printdemo/driver_printer.h"
 #include "platform/spooler/testing/spooler_testing.h"
@@ -98,13 +98,8 @@ TEST(PrintRoad, TheDevicePrintsWhatWasDrawn) {
   EXPECT_EQ(result.status.back().rfind("page 2 of 2, ", 0), 0u) << result.status.back();
   EXPECT_NE(result.status.back(), "page 2 of 2, 100 %");
 
-  std::vector<simdevice::ReceivedJob> jobs = road.Device().Jobs();
-  ASSERT_FALSE(jobs.empty());
-  printstream::Decoder decoder;
-  decoder.Feed(jobs.back().bytes.data(), jobs.back().bytes.size());
-  ASSERT_TRUE(decoder.Finish()) << decoder.Error();
-  ASSERT_EQ(decoder.Jobs().size(), 1u);
-  const printstream::DecodedJob& job = decoder.Jobs()[0];
+  printstream::DecodedJob job;
+  ASSERT_TRUE(printroad::DecodeLastJob(road.Device(), &job, &error)) << error;
   ASSERT_EQ(job.pages.size(), 2u);
   for (int p = 0; p < 2; ++p) {
     const printstream::DecodedPage& page = job.pages[p];
@@ -142,6 +137,30 @@ TEST(PrintRoad, TheDriverSetsUpItsPrinterAndTellsItsPapersAndResolutions) {
   EXPECT_GT(bandSize, 0ul);
   EXPECT_LE(bandSize, 0x2000000ul);
   EXPECT_EQ(found.capabilities, "23 papers; resolutions 600x600 (default), 300x600, 1200x1200, 2400x1200");
+}
+
+// Two set-ups in one process (the road's printer and the one the printing
+// preferences open beside it) each have a printer and a driver record of
+// their own: the second neither replaces the first nor takes it away.
+TEST(PrintRoad, TwoDriverPrintersOfOneProcessKeepTheirOwnPrinters) {
+  printroad::DriverPrinterSetUp first;
+  ASSERT_TRUE(first.ok()) << first.error();
+  {
+    printroad::DriverPrinterSetUp second("TsyUiNT.dll");
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_NE(first.name(), second.name());
+    EXPECT_NE(first.driver(), second.driver());
+  }
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(first.name().c_str()), &printer, nullptr));
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed ? needed : 1);
+  ASSERT_TRUE(needed && GetPrinterDriverW(printer, nullptr, 2, info.data(), needed, &needed));
+  ClosePrinter(printer);
+  const std::wstring config = reinterpret_cast<DRIVER_INFO_2W*>(info.data())->pConfigFile;
+  EXPECT_NE(config.find(L"uitest\\"), std::wstring::npos) << "the first printer's driver is no longer its own";
+  EXPECT_FALSE(first.DefaultDevMode().empty());
 }
 
 // A printer that prints at once (no queued jobs) gets back-end banding from

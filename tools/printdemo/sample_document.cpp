@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace printroad {
 
@@ -82,41 +83,63 @@ FONTOBJ* SampleDocument::Font(int height, int weight, bool italic, const wchar_t
 
 // An evening landscape: a sky from deep blue to orange, a sun with its glow,
 // hills in greens with light on their tops, a lake mirroring the sky, and a
-// little grain as a photograph has.
+// little grain as a photograph has. The powers, exponentials and sines are
+// taken once a row or a column, or from tables: a pixel costs only
+// arithmetic, as 32-bit code computes them with the x87's transcendental
+// instructions, which an emulated machine runs many times slower than the
+// rest (the whole picture took as long as printing its page there).
 SURFOBJ* SampleDocument::Photograph(LONG cx, LONG cy) {
   SURFOBJ* so = HostCreateBitmap(cx, cy, BMF_24BPP, TRUE);
   objects_.push_back(so);
   if (!so) return nullptr;
   unsigned seed = 940;
   const double sunX = 0.68 * cx, sunY = 0.52 * cy, sunR = 0.06 * cx;
+  const double horizon = 0.62;
+  // The glow by whole pixels of distance from the sun's centre.
+  const size_t farthest = static_cast<size_t>(std::hypot(cx, cy)) + 2;
+  std::vector<double> glowAt(farthest);
+  for (size_t d = 0; d < farthest; ++d) glowAt[d] = std::exp(-static_cast<double>(d) / (3.5 * sunR));
+  // A sine table for the ripples (1024 steps a turn).
+  constexpr int kSineSteps = 1024;
+  std::vector<double> sine(kSineSteps);
+  for (int i = 0; i < kSineSteps; ++i) sine[i] = std::sin(2 * kPi * i / kSineSteps);
+  auto tableSin = [&](double a) {
+    return sine[static_cast<unsigned>(static_cast<long long>(a * (kSineSteps / (2 * kPi))) & (kSineSteps - 1))];
+  };
+  // Two ranges of hills in front of the horizon, and the ripples' phase, by column.
+  std::vector<double> hill1(cx), hill2(cx), ripplePhase(cx);
+  for (LONG x = 0; x < cx; ++x) {
+    const double fx = static_cast<double>(x) / cx;
+    hill1[x] = horizon - 0.10 - 0.06 * std::sin(fx * kPi * 2.3 + 0.4) - 0.03 * std::sin(fx * kPi * 7.1);
+    hill2[x] = horizon - 0.02 - 0.05 * std::sin(fx * kPi * 1.4 + 2.0) - 0.02 * std::sin(fx * kPi * 11.0);
+    ripplePhase[x] = std::sin(x * 0.05) * 3;
+  }
   for (LONG y = 0; y < cy; ++y) {
     BYTE* row = static_cast<BYTE*>(so->pvScan0) + y * so->lDelta;
     const double fy = static_cast<double>(y) / cy;
+    const bool water = fy >= horizon;
+    const double skyY = !water ? fy / horizon : (2 * horizon - fy) / horizon;  // lake mirrors the sky
+    const double skyR = 20 + 235 * std::pow(skyY, 1.6);
+    const double skyG = 40 + 130 * std::pow(skyY, 2.2);
+    const double skyB = 120 + 40 * (1 - skyY) - 60 * skyY;
+    const double dy = (!water ? y : 2 * horizon * cy - y) - sunY;
     for (LONG x = 0; x < cx; ++x) {
-      const double fx = static_cast<double>(x) / cx;
-      const double horizon = 0.62;
-      double r, g, b;
-      const double skyY = fy < horizon ? fy / horizon : (2 * horizon - fy) / horizon;  // lake mirrors the sky
-      r = 20 + 235 * std::pow(skyY, 1.6);
-      g = 40 + 130 * std::pow(skyY, 2.2);
-      b = 120 + 40 * (1 - skyY) - 60 * skyY;
-      const double d = std::hypot(x - sunX, (fy < horizon ? y : 2 * horizon * cy - y) - sunY);
-      const double glow = std::exp(-d / (3.5 * sunR));
+      double r = skyR, g = skyG, b = skyB;
+      const double dx = x - sunX;
+      const double d = std::sqrt(dx * dx + dy * dy);
+      const double glow = glowAt[static_cast<size_t>(d)];
       r += 120 * glow, g += 90 * glow, b += 30 * glow;
       if (d < sunR) r = 255, g = 236, b = 170;
-      if (fy >= horizon) {  // water: darker, rippled
-        const double ripple = 0.85 + 0.15 * std::sin(y * 0.9 + std::sin(x * 0.05) * 3);
+      if (water) {  // darker, rippled
+        const double ripple = 0.85 + 0.15 * tableSin(y * 0.9 + ripplePhase[x]);
         r *= 0.7 * ripple, g *= 0.75 * ripple, b *= 0.9 * ripple;
       }
-      // Two ranges of hills in front of the horizon.
-      const double hill1 = horizon - 0.10 - 0.06 * std::sin(fx * kPi * 2.3 + 0.4) - 0.03 * std::sin(fx * kPi * 7.1);
-      const double hill2 = horizon - 0.02 - 0.05 * std::sin(fx * kPi * 1.4 + 2.0) - 0.02 * std::sin(fx * kPi * 11.0);
-      if (fy < horizon && fy > hill1) {
-        const double depth = (fy - hill1) / (horizon - hill1);
+      if (!water && fy > hill1[x]) {
+        const double depth = (fy - hill1[x]) / (horizon - hill1[x]);
         r = 60 + 30 * (1 - depth), g = 80 + 40 * (1 - depth), b = 110 - 20 * depth;
       }
-      if (fy < horizon && fy > hill2) {
-        const double depth = (fy - hill2) / (horizon - hill2);
+      if (!water && fy > hill2[x]) {
+        const double depth = (fy - hill2[x]) / (horizon - hill2[x]);
         r = 30 + 90 * (1 - depth) * glow, g = 90 - 40 * depth, b = 40;
       }
       seed = seed * 1103515245 + 12345;

@@ -177,10 +177,11 @@ void ChartPage(SpoolFileWriter& w, const Scale& s) {
 
 }  // namespace
 
-std::vector<BYTE> SampleSpoolFile(int dpi) {
+std::vector<BYTE> SampleSpoolFile(int dpi, const std::string& printer) {
   const Scale s(dpi);
   SpoolFileWriter w;
   EXTDEVMODE dm = DefaultDevMode9x();
+  lstrcpynA(dm.dmPublic.dmDeviceName, printer.c_str(), CCHDEVICENAME);
   dm.dmXDpi = dm.dmYDpi = static_cast<WORD>(dpi);
   dm.dmPublic.dmPrintQuality = static_cast<short>(dpi);
   dm.dmPublic.dmBitsPerPel = 24;

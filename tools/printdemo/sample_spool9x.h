@@ -9,12 +9,16 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 namespace printroad9x {
 
-// dpi: 50 to 600. The pages' drawing scales with it.
-std::vector<BYTE> SampleSpoolFile(int dpi);
+// dpi: 50 to 600. The pages' drawing scales with it. printer: the name the
+// device mode carries, as the 9x driver names its printer there (the
+// imaging interface finds the printer's cartridges and reports the job's
+// ink usage by it).
+std::vector<BYTE> SampleSpoolFile(int dpi, const std::string& printer);
 
 inline constexpr int kSamplePages = 4;
 

@@ -8,7 +8,8 @@
 // settings with "/setup", pictures the button bar and the copy page into
 // the folder, and ends the program with "/shutdown". Then it answers the
 // panel's Scan To and PC copy itself, as the program does, and prints the
-// copy through the print road: a new page picture of the device.
+// copy through the print road: a new page picture of the device. Last it
+// tells whether every job the device printed reported its ink usage.
 // Never shipped.
 //
 //   utilitydemo <device and picture folder> [dpi of the copy's pages, 300]
@@ -26,6 +27,7 @@
 #include "device/core/utility_side.h"
 #include "device/scanner/scanner.h"
 #include "platform/classlib/testing/window_kit.h"
+#include "tools/printdemo/ink_levels.h"
 #include "tools/twainscan/source_install.h"
 #include "tools/utilitydemo/panel_events.h"
 #include "tools/utilitydemo/panel_scans.h"
@@ -276,5 +278,10 @@ int main(int argc, char** argv) {
   std::printf("  ended with /shutdown: %s\n", ended ? "yes" : "no (stopped)");
 
   bool panel = AnswerThePanel(folder, scans, dpi, side, scanner);
+  // Every job the device printed reported its ink usage (the copy's too,
+  // written before its printer went): its dot counters equal its own tally.
+  const std::string usage = printroad::DotCountersAgainstPrintedDots(device);
+  std::printf("ink usage of every job on the device: %s\n",
+              usage.empty() ? "reported (its dot counters equal the dots it printed)" : ("NOT reported: " + usage).c_str());
   return read && programScanned && settings && ended && panel ? 0 : 1;
 }
