@@ -55,7 +55,9 @@ class RunWhenWindow {
 };
 
 // Clicks the item `id` of the open popup menu ("#32768"), waiting for the
-// menu up to the deadline; false when no menu or no such item came.
+// menu up to the deadline; false when no menu or no such item came. A menu
+// it could not choose from is closed (Esc), so the thread that tracks it
+// goes on.
 bool ChooseMenuItem(UINT id, DWORD deadlineMs = wkit::kDeadlineMs);
 
 }  // namespace uitest
