@@ -100,8 +100,12 @@ function(suite_program target)
   endif()
 endfunction()
 
+# UNMANAGED_WINDOWS: the program's windows are placed by Wine, not left to a
+# window manager (scripts/wine-run.sh): hiding one costs nothing instead of
+# Wine's two-second wait for the manager the test displays lack. For
+# programs that hold no modifier key with SendInput while windows come and go.
 function(suite_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;DEPENDS;LOCKS" ${ARGN})
+  cmake_parse_arguments(A "UNMANAGED_WINDOWS" "" "SOURCES;LIBS;DEPENDS;LOCKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} gmock gtest_main)
   target_compile_options(${name} PRIVATE ${K940_TEST_COMPILE_OPTIONS})
@@ -113,6 +117,9 @@ function(suite_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${K940_TEST_TIMEOUT})
   if(A_LOCKS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${A_LOCKS}")
+  endif()
+  if(A_UNMANAGED_WINDOWS)
+    set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT K940_UNMANAGED_WINDOWS=1)
   endif()
 endfunction()
 

@@ -47,6 +47,15 @@ isolate() {
     cp -a "$master/." "$work/prefix/" || return 1
   fi
   export WINEPREFIX=$work/prefix
+  # The displays run no window manager, and Wine waits two seconds for one
+  # each time a window it leaves to the manager is hidden (a dialog closing).
+  # A test that asks for it (K940_UNMANAGED_WINDOWS, see suite_test) has Wine
+  # place every window itself instead. Not the default: Wine then also moves
+  # the X input focus itself, and the key state it reads back from X at each
+  # focus change can let go of a modifier that SendInput holds.
+  if [[ -n ${K940_UNMANAGED_WINDOWS:-} ]]; then
+    printf '\n[Software\\\\Wine\\\\X11 Driver]\n"Managed"="N"\n' >>"$WINEPREFIX/user.reg" || return 1
+  fi
   # Xvfb picks a free display and names it once it takes connections.
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
   xvfb=$!
