@@ -102,8 +102,10 @@ endfunction()
 
 # UNMANAGED_WINDOWS: the program's windows are placed by Wine, not left to a
 # window manager (scripts/wine-run.sh): hiding one costs nothing instead of
-# Wine's two-second wait for the manager the test displays lack. For
-# programs that hold no modifier key with SendInput while windows come and go.
+# Wine's two-second wait for the manager the test displays lack. Not for
+# programs that hold a modifier key with SendInput while the windows' thread
+# goes on handling messages (keys sent from another thread): Wine then sets
+# the X focus itself and, at each focus change, takes the key state X has.
 function(suite_test name)
   cmake_parse_arguments(A "UNMANAGED_WINDOWS" "" "SOURCES;LIBS;DEPENDS;LOCKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})

@@ -188,6 +188,11 @@ void PumpFor(DWORD ms, HWND dialog) {
   PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000, dialog);
 }
 
+bool PumpUntilIdle(HWND dialog, DWORD deadlineMs) {
+  return PumpUntil([] { return HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT)) == 0; },
+                   deadlineMs, dialog);
+}
+
 RunWhenWindow::RunWhenWindow(const char* className, const char* caption, std::function<void(HWND)> action,
                              DWORD deadlineMs)
     : m_thread([this, className, caption, action = std::move(action), deadlineMs] {
