@@ -483,14 +483,14 @@ TEST_F(EnhancementTest, CurveFilesThroughTheFileDialogs) {
     // A file that cannot be replaced: told, not written.
     const size_t boxes = session_.boxes().size();
     EXPECT_TRUE(wkit::ClickButton(d, 22008));
+    // The file dialog asks whether to replace the file, and stays up until
+    // it is answered: yes.
+    bool asked = false;
     {
-      // The file dialog asks whether to replace the file, and stays up
-      // until it is answered: yes.
-      bool asked = false;
       wkit::Driver answer([&] { asked = wkit::CloseMessageBox(self, IDYES).gone; });
       EXPECT_TRUE(wkit::CloseFileDialog(self, locked.c_str()).gone);
-      EXPECT_TRUE(asked);
     }
+    EXPECT_TRUE(asked);
     EXPECT_TRUE(Until([&] { return session_.boxes().size() == boxes + 1; }));
     if (session_.boxes().size() == boxes + 1) {
       EXPECT_EQ(session_.boxes().back().text, "The image file cannot be written.");
