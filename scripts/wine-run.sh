@@ -88,6 +88,9 @@ else
   log=$(mktemp)
 fi
 
+# The file exists before its follower starts (the program's redirection is
+# made in the background and can come later: its output was then lost).
+: >"$log"
 wine "$exe" "$@" >"$log" 2>&1 </dev/null &
 pid=$!
 tail -n +1 -s 0.2 -f --pid="$pid" "$log" &

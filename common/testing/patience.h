@@ -21,3 +21,17 @@ bool WaitUntil(DWORD deadlineMs, F done) {
   }
   return done();
 }
+
+// How long a test watches for something that should NOT happen. Short and
+// not stretched: such a watch always lasts to its end, and the slow machine
+// must not pay for it many times over (the fast ones catch a late wrong event).
+inline constexpr DWORD kShortWatchMs = 300;
+
+// Polls every 20 ms for `ms` (not stretched); whether happened() stayed false.
+template <class F>
+bool StaysFalse(F happened, DWORD ms = kShortWatchMs) {
+  for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(20)) {
+    if (happened()) return false;
+  }
+  return !happened();
+}

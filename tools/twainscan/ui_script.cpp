@@ -193,6 +193,14 @@ bool ParseKeys(const std::string& text, std::vector<WORD>* keys) {
   return !keys->empty();
 }
 
+INPUT KeyInput(WORD key, DWORD flags) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = flags;
+  return input;
+}
+
 // For a failed click: what lies under the point and where the target is.
 std::string Under(HWND target, POINT point) {
   ClientToScreen(target, &point);
@@ -407,22 +415,21 @@ bool ScriptRunner::Step(const ScriptStep& step) {
     if (!ParseKeys(w[0], &keys)) return Fail("unknown key");
     HWND top = Target("window");
     if (!top) return false;
-    SetForegroundWindow(top);
-    for (WORD k : keys) {
-      INPUT input = {};
-      input.type = INPUT_KEYBOARD;
-      input.ki.wVk = k;
-      SendInput(1, &input, sizeof input);
-      Sleep(30);
+    // An open menu takes the keys as it is (activating it would close it).
+    // Another window is brought to the front, and its thread given the time
+    // to handle that before the keys go: where Wine places windows itself it
+    // then moves the X focus, and takes the key state X reports, which
+    // would let go of a modifier held meanwhile.
+    if (ClassOf(top) != "#32768") {
+      SetForegroundWindow(top);
+      Settle(top);
     }
-    for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-      INPUT input = {};
-      input.type = INPUT_KEYBOARD;
-      input.ki.wVk = *it;
-      input.ki.dwFlags = KEYEVENTF_KEYUP;
-      SendInput(1, &input, sizeof input);
-      Sleep(30);
-    }
+    // Pressed and let go in one call, so that nothing the window's thread
+    // handles comes between a held modifier and its key.
+    std::vector<INPUT> inputs;
+    for (WORD k : keys) inputs.push_back(KeyInput(k, 0));
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) inputs.push_back(KeyInput(*it, KEYEVENTF_KEYUP));
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
     return Settle(top);
   }
   if (verb == "capture") {

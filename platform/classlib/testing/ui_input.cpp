@@ -7,6 +7,8 @@ namespace uitest {
 namespace {
 
 constexpr DWORD kSettleMs = 30;
+// How long an open menu may take to come back on top (stretched by Patient).
+constexpr DWORD kMenuOnTopMs = 2000;
 
 POINT ToScreen(HWND window, POINT point) {
   ClientToScreen(window, &point);
@@ -39,26 +41,6 @@ HWND Beneath(HWND hit, POINT screen) {
   return nullptr;
 }
 
-// The top-level window on top, and the point on `window` or one of its children.
-bool Prepare(HWND window, POINT screen) {
-  if (!IsWindow(window)) return false;
-  char cls[16] = {};
-  GetClassNameA(window, cls, sizeof cls);
-  // An open popup menu is on top already; activating it would close it.
-  if (lstrcmpA(cls, "#32768") != 0) {
-    HWND top = GetAncestor(window, GA_ROOT);
-    SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    SetForegroundWindow(top);
-  }
-  HWND hit = WindowFromPoint(screen);
-  // Wine asks windows of other threads nothing here; the window's own
-  // thread will pass a click over a transparent part on to what lies below.
-  for (int depth = 0; hit && hit != window && !IsChild(window, hit) && depth < 8 && Transparent(hit, screen); ++depth) {
-    hit = Beneath(hit, screen);
-  }
-  return hit == window || IsChild(window, hit);
-}
-
 void SendMouse(POINT screen, DWORD flags) {
   int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   INPUT input = {};
@@ -77,6 +59,48 @@ void SendKey(WORD key, bool up) {
   input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
   SendInput(1, &input, sizeof input);
   Sleep(kSettleMs);
+}
+
+// Whether a click at the point reaches `window` or one of its children.
+bool Lands(HWND window, POINT screen) {
+  HWND hit = WindowFromPoint(screen);
+  // Wine asks windows of other threads nothing here; the window's own
+  // thread will pass a click over a transparent part on to what lies below.
+  for (int depth = 0; hit && hit != window && !IsChild(window, hit) && depth < 8 && Transparent(hit, screen); ++depth) {
+    hit = Beneath(hit, screen);
+  }
+  return hit == window || IsChild(window, hit);
+}
+
+bool IsPopupMenu(HWND window) {
+  char cls[16] = {};
+  GetClassNameA(window, cls, sizeof cls);
+  return lstrcmpA(cls, "#32768") == 0;
+}
+
+// An open popup menu: activating it would close it. It opens above its
+// owner, but the owner, made topmost by an earlier action here, can come
+// back above it: Wine raises a topmost window over what covers a point
+// when a pointer event of the X display for that window arrives late (the
+// right click that opened the menu). The pointer goes to the point first
+// (the events of that move are the menu's), then the menu is raised
+// without activation until a click there reaches it.
+bool PrepareMenu(HWND menu, POINT screen) {
+  SendMouse(screen, 0);
+  return WaitUntil(kMenuOnTopMs, [&] {
+    SetWindowPos(menu, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    return Lands(menu, screen);
+  });
+}
+
+// The top-level window on top, and the point on `window` or one of its children.
+bool Prepare(HWND window, POINT screen) {
+  if (!IsWindow(window)) return false;
+  if (IsPopupMenu(window)) return PrepareMenu(window, screen);
+  HWND top = GetAncestor(window, GA_ROOT);
+  SetWindowPos(top, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+  SetForegroundWindow(top);
+  return Lands(window, screen);
 }
 
 POINT Between(POINT from, POINT to, int step, int steps) {
@@ -164,6 +188,11 @@ void PumpFor(DWORD ms, HWND dialog) {
   PumpUntil([&] { return GetTickCount() - start >= ms; }, ms + 1000, dialog);
 }
 
+bool PumpUntilIdle(HWND dialog, DWORD deadlineMs) {
+  return PumpUntil([] { return HIWORD(GetQueueStatus(QS_INPUT | QS_POSTMESSAGE | QS_SENDMESSAGE | QS_PAINT)) == 0; },
+                   deadlineMs, dialog);
+}
+
 RunWhenWindow::RunWhenWindow(const char* className, const char* caption, std::function<void(HWND)> action,
                              DWORD deadlineMs)
     : m_thread([this, className, caption, action = std::move(action), deadlineMs] {
@@ -175,9 +204,9 @@ RunWhenWindow::RunWhenWindow(const char* className, const char* caption, std::fu
 
 RunWhenWindow::~RunWhenWindow() { m_thread.join(); }
 
-bool ChooseMenuItem(UINT id, DWORD deadlineMs) {
-  HWND menuWindow = wkit::WaitForWindow(GetCurrentProcessId(), nullptr, "#32768", deadlineMs);
-  if (menuWindow == nullptr) return false;
+namespace {
+
+bool ClickMenuItem(HWND menuWindow, UINT id) {
   HMENU menu = reinterpret_cast<HMENU>(SendMessageA(menuWindow, 0x01E1 /* MN_GETHMENU */, 0, 0));
   int count = menu ? GetMenuItemCount(menu) : 0;
   for (int i = 0; i < count; ++i) {
@@ -188,6 +217,18 @@ bool ChooseMenuItem(UINT id, DWORD deadlineMs) {
     ScreenToClient(menuWindow, &centre);
     return Click(menuWindow, centre);
   }
+  return false;
+}
+
+}  // namespace
+
+bool ChooseMenuItem(UINT id, DWORD deadlineMs) {
+  HWND menuWindow = wkit::WaitForWindow(GetCurrentProcessId(), nullptr, "#32768", deadlineMs);
+  if (menuWindow == nullptr) return false;
+  if (ClickMenuItem(menuWindow, id)) return true;
+  // The thread that tracks the menu would wait for a choice forever.
+  PostMessageA(menuWindow, WM_KEYDOWN, VK_ESCAPE, 1);
+  PostMessageA(menuWindow, WM_KEYUP, VK_ESCAPE, 0xC0000001);
   return false;
 }
 

@@ -38,6 +38,10 @@ void PostedDrag(HWND window, POINT from, POINT to, WPARAM keys, int steps = 4);
 bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs = wkit::kDeadlineMs, HWND dialog = nullptr);
 // Handles the calling thread's messages for a while.
 void PumpFor(DWORD ms, HWND dialog = nullptr);
+// Handles the calling thread's messages until none waits (input, posted and
+// sent messages, paints; timers aside): real input this thread sent, or a
+// change it made, has then been handled. False at the deadline (stretched).
+bool PumpUntilIdle(HWND dialog = nullptr, DWORD deadlineMs = wkit::kDeadlineMs);
 
 // Waits on a thread of its own for a visible window of this process with
 // that class and caption (nullptr: any), then runs `action` with it; the
@@ -55,7 +59,9 @@ class RunWhenWindow {
 };
 
 // Clicks the item `id` of the open popup menu ("#32768"), waiting for the
-// menu up to the deadline; false when no menu or no such item came.
+// menu up to the deadline; false when no menu or no such item came. A menu
+// it could not choose from is closed (Esc), so the thread that tracks it
+// goes on.
 bool ChooseMenuItem(UINT id, DWORD deadlineMs = wkit::kDeadlineMs);
 
 }  // namespace uitest

@@ -77,6 +77,22 @@ bool WaitForWindowGone(HWND window, DWORD deadlineMs) {
   return Poll(deadlineMs, [&] { return !IsWindow(window); });
 }
 
+namespace {
+BOOL CALLBACK FindUnpainted(HWND child, LPARAM found) {
+  if (!IsWindowVisible(child) || !GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+}  // namespace
+
+bool WaitForPainted(HWND window, DWORD deadlineMs) {
+  return Poll(deadlineMs, [&] {
+    bool unpainted = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+    if (!unpainted) EnumChildWindows(window, FindUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+    return !unpainted;
+  });
+}
+
 std::string WindowText(HWND window) {
   char text[1024] = {};
   DWORD_PTR length = 0;

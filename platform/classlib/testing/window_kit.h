@@ -27,6 +27,9 @@ HWND WaitForWindow(DWORD processId, const char* caption, const char* className, 
                    bool visibleOnly = true);
 // Waits until the window is gone; false at the deadline.
 bool WaitForWindowGone(HWND window, DWORD deadlineMs = kDeadlineMs);
+// Waits until the window and the shown windows inside it have nothing left to
+// paint (for a window of another thread, before a capture); false at the deadline.
+bool WaitForPainted(HWND window, DWORD deadlineMs = kDeadlineMs);
 std::string WindowText(HWND window);
 
 bool ClickButton(HWND dialog, int id);          // as a click: BM_CLICK, posted

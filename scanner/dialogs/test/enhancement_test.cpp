@@ -38,14 +38,7 @@ namespace {
 using scannerui::UiSession;
 
 // Polls from the driver thread until `done` or the (patient) deadline.
-bool Until(const std::function<bool()>& done, DWORD ms = 10000) {
-  const DWORD end = GetTickCount() + Patient(ms);
-  while (!done()) {
-    if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-    Sleep(20);
-  }
-  return true;
-}
+bool Until(const std::function<bool()>& done, DWORD ms = 10000) { return WaitUntil(ms, done); }
 
 RECT ItemRect(HWND dialog, int id) {
   RECT r = {};
@@ -116,7 +109,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 
-// The pointer moved (button state unchanged) to a point of `window`.
+// The pointer moved (button state unchanged) to a point of `window`; the
+// caller waits for what the move does.
 void MoveTo(HWND window, POINT p) {
   ClientToScreen(window, &p);
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
@@ -126,17 +120,22 @@ void MoveTo(HWND window, POINT p) {
   input.mi.dy = (p.y * 65536 + h - 1) / h;
   input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
   SendInput(1, &input, sizeof input);
-  Sleep(Patient(60));
 }
 
 // Types into a field of the page: its text selected, then the characters
 // (the page's controls lie under the tab kit's page control, so the
-// pointer check of real input cannot see them from another thread).
+// pointer check of real input cannot see them from another thread). The
+// caller waits for what the text does before it types again.
 void TypeInto(HWND dialog, int id, const char* text) {
   HWND field = GetDlgItem(dialog, id);
   SendMessageA(field, EM_SETSEL, 0, -1);
   for (const char* c = text; *c; ++c) PostMessageA(field, WM_CHAR, static_cast<BYTE>(*c), 1);
-  Sleep(Patient(100));
+}
+
+// The dialog's first repaint timer has run (the thumbnails drawn with the
+// job's tones) and everything is painted.
+bool FirstRepaintDone(HWND dialog) {
+  return Until([] { return !Enh_State().timerRunning; }) && wkit::WaitForPainted(dialog);
 }
 
 std::string FieldText(HWND dialog, int id) { return wkit::WindowText(GetDlgItem(dialog, id)); }
@@ -179,12 +178,13 @@ class EnhancementTest : public ::testing::Test {
   // open or closed; an open dialog is cancelled afterwards. The dialog's result.
   int Run(const std::function<void(HWND)>& script) {
     wkit::ModalDriver driver([&] {
-      HWND d = wkit::WaitForWindow(GetCurrentProcessId(), "Enhancement", nullptr, Patient(20000));
-      if (d == nullptr || !Until([] { return Enh_State().initialised != FALSE; })) return false;
-      Sleep(200);
+      HWND d = wkit::WaitForWindow(GetCurrentProcessId(), "Enhancement", nullptr, 20000);
+      if (d == nullptr || !Until([] { return Enh_State().initialised != FALSE; }) || !wkit::WaitForPainted(d)) {
+        return false;
+      }
       script(d);
       if (IsWindow(d)) PostMessageA(d, WM_COMMAND, 22001, 0);
-      return wkit::WaitForWindowGone(d, Patient(10000));
+      return wkit::WaitForWindowGone(d);
     });
     return Dialogs().Dlg_Enhancement(0);
   }
@@ -192,7 +192,7 @@ class EnhancementTest : public ::testing::Test {
   // A real click on OK; waits until the dialog is gone, so the Cancel that
   // Run posts to a dialog left open cannot overtake the click.
   static bool ClickOk(HWND d) {
-    return uitest::Click(d, Centre(ItemRect(d, 22000))) && wkit::WaitForWindowGone(d, Patient(10000));
+    return uitest::Click(d, Centre(ItemRect(d, 22000))) && wkit::WaitForWindowGone(d);
   }
 
   // A real click on tab `index` of the strip; waits until its page is up.
@@ -201,7 +201,7 @@ class EnhancementTest : public ::testing::Test {
     const TABKIT_STATE* state = Tabs_GetState(d);
     if (strip == nullptr || state == nullptr) return false;
     if (!uitest::Click(strip, Centre(state->tabs[index].rect))) return false;
-    return Until([&] { return Tabs_GetCurrentTab(d) == index; }) && (Sleep(Patient(200)), true);
+    return Until([&] { return Tabs_GetCurrentTab(d) == index; }) && wkit::WaitForPainted(d);
   }
 
   UiSession session_;
@@ -215,9 +215,9 @@ TEST_F(EnhancementTest, OkWithoutEditsKeepsTheLevelsAndGivesEmptyCurvesTheIdenti
   RECT thumbs[3] = {};
   POINT origin = {};
   const int result = Run([&](HWND d) {
-    Sleep(Patient(700));  // the repaint after the first edit-free timer
+    EXPECT_TRUE(FirstRepaintDone(d));
     RedrawWindow(d, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    Sleep(Patient(300));
+    EXPECT_TRUE(wkit::WaitForPainted(d));
     picture = CaptureWindow(d);
     picture.SaveBmp("enhancement_levels");
     for (int i = 0; i < 3; ++i) thumbs[i] = Enh_State().samples[i].thumbnail;
@@ -309,7 +309,9 @@ TEST_F(EnhancementTest, LevelMarkersAndTypedLevels) {
     EXPECT_TRUE(uitest::Drag(d, MarkerAt(in, Tone_ValueFromX(in, XOfLevel(in, 64))), {at128, in.top + 3}));
     const LONG want = static_cast<LONG>(Tone_MidtoneToGamma(level, 0, 255) * 100);
     EXPECT_TRUE(Until([&] { return stored().gamma[0] == want; })) << stored().gamma[0];
-    if (level == 128) EXPECT_EQ(stored().gamma[0], 100);
+    if (level == 128) {
+      EXPECT_EQ(stored().gamma[0], 100);
+    }
     EXPECT_EQ(FieldText(d, 422), level == 128 ? "1.00" : FieldText(d, 422));
     // Onto the shadow marker: gamma 10.00.
     EXPECT_TRUE(uitest::Drag(d, MarkerAt(in, level), {in.left, in.top + 3}));
@@ -393,6 +395,7 @@ TEST_F(EnhancementTest, KnotsInsertedPickedRemovedAndResetByRealDrags) {
     const POINT on2 = {a.left + ((x2 * (a.right - a.left - 1)) >> 8) + 3, a.top + 10};
     EXPECT_TRUE(uitest::Press(d, on2));
     MoveTo(d, CurvePoint(a, 100, 100));
+    EXPECT_TRUE(Until([&] { return abs(knots().x[0][1] - 100) <= 3; })) << int(knots().x[0][1]);
     MoveTo(d, {a.right + 30, (a.top + a.bottom) / 2});
     EXPECT_TRUE(Until([&] { return knots().count[0] == 2; }));
     MoveTo(d, CurvePoint(a, 200, 30));
@@ -400,7 +403,7 @@ TEST_F(EnhancementTest, KnotsInsertedPickedRemovedAndResetByRealDrags) {
     uitest::Release();
     EXPECT_NEAR(knots().x[0][1], 200, 3);
     MoveTo(d, {a.right + 30, a.top});  // nothing held: nothing moves
-    EXPECT_EQ(knots().count[0], 3);
+    EXPECT_TRUE(StaysFalse([&] { return knots().count[0] != 3; }));
 
     // 25 knots: a press between two of them inserts nothing.
     CurveKnots full = knots();
@@ -451,14 +454,14 @@ TEST_F(EnhancementTest, CurveFilesThroughTheFileDialogs) {
     st.samples[st.chosen].knots = k;
 
     EXPECT_TRUE(wkit::ClickButton(d, 22008));
-    EXPECT_TRUE(wkit::CloseFileDialog(self, saved.c_str(), Patient(10000)).gone);
+    EXPECT_TRUE(wkit::CloseFileDialog(self, saved.c_str()).gone);
     EXPECT_TRUE(Until([&] { return ReadAll(saved).size() == 58; }));
     EXPECT_EQ(ReadAll(saved), Curve_FileBytes(k));
 
     EXPECT_TRUE(uitest::Click(d, Centre(ItemRect(d, 22002))));
     EXPECT_TRUE(Until([&] { return st.samples[st.chosen].knots.count[1] == 2; }));
     EXPECT_TRUE(wkit::ClickButton(d, 22007));
-    EXPECT_TRUE(wkit::CloseFileDialog(self, saved.c_str(), Patient(10000)).gone);
+    EXPECT_TRUE(wkit::CloseFileDialog(self, saved.c_str()).gone);
     EXPECT_TRUE(Until([&] { return st.samples[st.chosen].knots.count[1] == 3; }));
     EXPECT_TRUE(SameKnots(st.samples[st.chosen].knots, k));
     EXPECT_TRUE(Until([&] { return SameKnots(JobTones().knots, k); }));
@@ -468,7 +471,7 @@ TEST_F(EnhancementTest, CurveFilesThroughTheFileDialogs) {
       std::ofstream(bad, std::ios::binary | std::ios::trunc) << bytes;
       const size_t boxes = session_.boxes().size();
       EXPECT_TRUE(wkit::ClickButton(d, 22007));
-      EXPECT_TRUE(wkit::CloseFileDialog(self, bad.c_str(), Patient(10000)).gone);
+      EXPECT_TRUE(wkit::CloseFileDialog(self, bad.c_str()).gone);
       EXPECT_TRUE(Until([&] { return session_.boxes().size() == boxes + 1; }));
       if (session_.boxes().size() == boxes + 1) {
         EXPECT_EQ(session_.boxes().back().text, "The image file cannot be created.");
@@ -480,11 +483,18 @@ TEST_F(EnhancementTest, CurveFilesThroughTheFileDialogs) {
     // A file that cannot be replaced: told, not written.
     const size_t boxes = session_.boxes().size();
     EXPECT_TRUE(wkit::ClickButton(d, 22008));
-    wkit::CloseFileDialog(self, locked.c_str(), Patient(3000));  // stays up while it asks
-    wkit::CloseMessageBox(self, IDYES, Patient(3000));             // replace it: yes
+    // The file dialog asks whether to replace the file, and stays up until
+    // it is answered: yes.
+    bool asked = false;
+    {
+      wkit::Driver answer([&] { asked = wkit::CloseMessageBox(self, IDYES).gone; });
+      EXPECT_TRUE(wkit::CloseFileDialog(self, locked.c_str()).gone);
+    }
+    EXPECT_TRUE(asked);
     EXPECT_TRUE(Until([&] { return session_.boxes().size() == boxes + 1; }));
-    if (session_.boxes().size() == boxes + 1)
+    if (session_.boxes().size() == boxes + 1) {
       EXPECT_EQ(session_.boxes().back().text, "The image file cannot be written.");
+    }
   });
   CloseHandle(hold);
   EXPECT_EQ(ReadAll(locked), "old");
@@ -499,7 +509,7 @@ TEST_F(EnhancementTest, TinyFrameOpensWithoutDividingByZero) {
   SetAttribute(ATTR_FRAME, &tiny);
   const int result = Run([&](HWND d) {
     EXPECT_TRUE(Until([&] { return IsWindowVisible(d) != FALSE; }));
-    Sleep(Patient(700));
+    EXPECT_TRUE(FirstRepaintDone(d));
     EXPECT_TRUE(ClickOk(d));
   });
   EXPECT_EQ(result, 1);
@@ -513,7 +523,7 @@ TEST_F(EnhancementTest, AdvancedButtonOpensTheDialogOverTheDisabledWindow) {
   SendMessageA(tabs, TCM_SETCURSEL, 1, 0);  // Image Quality
   NMHDR change = {tabs, static_cast<UINT_PTR>(GetDlgCtrlID(tabs)), static_cast<UINT>(TCN_SELCHANGE)};
   SendMessageA(session_.Main(), WM_NOTIFY, change.idFrom, reinterpret_cast<LPARAM>(&change));
-  session_.Pump(100);
+  uitest::PumpUntilIdle();
   HWND advanced = session_.Control(scannerui::Group::Push, kButtonAdvanced);
   ASSERT_TRUE(advanced != nullptr && IsWindowVisible(advanced));
   static std::atomic<bool> finished;
@@ -530,12 +540,12 @@ TEST_F(EnhancementTest, AdvancedButtonOpensTheDialogOverTheDisabledWindow) {
     press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, press, sizeof(INPUT));
-    HWND d = wkit::WaitForWindow(GetCurrentProcessId(), "Enhancement", nullptr, Patient(20000));
+    HWND d = wkit::WaitForWindow(GetCurrentProcessId(), "Enhancement", nullptr, 20000);
     if (d == nullptr || !Until([] { return Enh_State().initialised != FALSE; })) return false;
     opened = true;
     disabledWhileOpen = !IsWindowEnabled(session_.Main());
     uitest::Click(d, Centre(ItemRect(d, 22000)));
-    return wkit::WaitForWindowGone(d, Patient(10000));
+    return wkit::WaitForWindowGone(d);
   };
   wkit::ModalDriver driver([&] {
     const bool ok = work();
@@ -543,7 +553,7 @@ TEST_F(EnhancementTest, AdvancedButtonOpensTheDialogOverTheDisabledWindow) {
     return ok;
   });
   EXPECT_TRUE(session_.PumpUntil([] { return finished.load(); }, 60000));
-  session_.Pump(100);
+  uitest::PumpUntilIdle();
   EXPECT_TRUE(opened);
   EXPECT_TRUE(disabledWhileOpen);
   EXPECT_TRUE(IsWindowEnabled(session_.Main()));

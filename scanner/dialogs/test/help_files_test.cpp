@@ -187,7 +187,9 @@ TEST_F(HelpFilesTest, TipComesAfterASecondBelowThePointerAndGoesLater) {
   HWND previewButton = session_.Control(Group::Push, kButtonPreview);
   ASSERT_NE(previewButton, nullptr);
   ASSERT_TRUE(MoveTo(previewButton, Centre(previewButton)));
-  uitest::PumpFor(2000);
+  // Every tip is about the control it was armed for (a second later).
+  ASSERT_TRUE(uitest::PumpUntilIdle());
+  EXPECT_NE(UI_HelpTipHovered(), previewButton) << "a tip armed over the Preview button";
   EXPECT_FALSE(TipShown()) << "a tip over the Preview button";
 }
 

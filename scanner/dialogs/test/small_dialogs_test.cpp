@@ -76,7 +76,7 @@ struct ClientCapture {
 
 ClientCapture CaptureClient(HWND dialog, const char* name) {
   RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Sleep(Patient(200));
+  wkit::WaitForPainted(dialog);
   ClientCapture c;
   c.picture = CaptureWindow(dialog);
   c.picture.SaveBmp(name);
@@ -218,7 +218,7 @@ TEST_F(SmallDialogsTest, CustomUnitTakesEffectAtOnce) {
     inchChecked = Checked(d, 21101);
     RECT r = ClientRectOf(d, 21102);
     clicked = uitest::Click(d, {r.left + 6, (r.top + r.bottom) / 2});
-    Sleep(Patient(200));
+    WaitUntil(5000, [] { return GetAttrInt(ATTR_UNIT) != 2019; });
     unitWhileOpen = GetAttrInt(ATTR_UNIT);
     GetAttribute(ATTR_UNIT_FACTOR, &factorWhileOpen);
   }));
@@ -248,7 +248,11 @@ TEST_F(SmallDialogsTest, HistogramDragShowsTheRangeAndItsShare) {
     auto x = [&](int level) { return box.left + static_cast<int>(level * width / 256.0); };
     int y = (box.top + box.bottom) / 2;
     dragged = uitest::Drag(d, {x(50), y}, {x(100), y}, 6);
-    Sleep(Patient(200));
+    // Let go: the range gives way to the level under the pointer.
+    WaitUntil(5000, [&] {
+      const std::string shown = Text(d, 568);
+      return shown.find("..") == std::string::npos && std::abs(atoi(shown.c_str()) - 100) <= 1;
+    });
     range = Text(d, 568);
     share = Text(d, 569);
     Press(d, 22000);
@@ -490,8 +494,7 @@ TEST_F(SmallDialogsTest, RotationThumbnailsShowThePictureInEightOrientations) {
     t = CaptureThumbs(d, "rotation_without_preview");
     RECT box = ClientRectOf(d, 533);
     doubleClicked = uitest::DoubleClick(d, {(box.left + box.right) / 2, (box.top + box.bottom) / 2});
-    for (int i = 0; i < 50 && IsWindow(d); ++i) Sleep(Patient(20));
-    closed = !IsWindow(d);
+    closed = wkit::WaitForWindowGone(d);
   }));
   ASSERT_GT(t.n, 20);
   // The normal thumbnail holds the picture's ink, and each other one is it

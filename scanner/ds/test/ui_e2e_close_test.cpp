@@ -104,7 +104,7 @@ TEST_F(ScannerWindowCloseTest, AltF4AndTheSystemMenusCloseEndTheSession) {
     const char* steps;
   };
   for (const Route& route : {Route{"Alt+F4", "key Alt+F4\n"},
-                             Route{"system menu", "key Alt+Space\nsleep 500\nkey C\n"}}) {
+                             Route{"system menu", "key Alt+Space\nwait-window #32768\nkey C\n"}}) {
     scannertest::TempFolder folder;
     Closing c = Run(std::string("wait-window UI_MAIN_WND\n") + route.steps, folder.path());
     EXPECT_TRUE(c.ok) << route.name << ": " << c.error;

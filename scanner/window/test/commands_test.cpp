@@ -121,14 +121,14 @@ class CommandsTest : public ::testing::Test {
     SendMessageA(UI_TabControl(), TCM_SETCURSEL, tab, 0);
     NMHDR change = {UI_TabControl(), 101, static_cast<UINT>(TCN_SELCHANGE)};
     SendMessageA(session_.Main(), WM_NOTIFY, 101, reinterpret_cast<LPARAM>(&change));
-    session_.Pump(30);
+    uitest::PumpUntilIdle();
   }
   // A real click in the middle of a control, then its messages handled.
   void ClickControl(HWND w) {
     RECT r;
     GetClientRect(w, &r);
     ASSERT_TRUE(uitest::Click(w, {r.right / 2, r.bottom / 2}));
-    session_.Pump(100);
+    uitest::PumpUntilIdle();
   }
   // A real pick of `id` from a choice list's menu.
   void Pick(HWND list, UINT id) {
@@ -141,13 +141,13 @@ class CommandsTest : public ::testing::Test {
     static HWND watched;
     watched = list;
     session_.PumpUntil([] { return UI_GetWord(watched, kWordChoice) != before; }, 5000);
-    session_.Pump(100);
+    uitest::PumpUntilIdle();
   }
   // Text typed into a tone field that has the focus, as the edit reports it.
   void Type(int slider, const char* text) {
     SetFocus(Edit(slider));
     SetWindowTextA(Edit(slider), text);
-    session_.Pump(20);
+    uitest::PumpUntilIdle();
   }
 
   UiSession session_;
@@ -219,7 +219,7 @@ TEST_F(CommandsTest, SlidersChannelButtonsAndScaleSteps) {
   GetClientRect(shadow, &r);
   const int thumb = static_cast<int>(std::floor((r.right - 44) * 11.0 / 254 + 21));
   ASSERT_TRUE(uitest::Drag(shadow, {thumb, r.bottom / 2}, {r.right - 2, r.bottom / 2}, 8));
-  session_.Pump(150);
+  uitest::PumpUntilIdle();
   EXPECT_EQ(Job().settings.US.v[1], 200);  // the red highlight 201 less one
   EXPECT_EQ(Job().settings.US.v[0], 10);   // the master stays
 
@@ -373,7 +373,7 @@ TEST_F(CommandsTest, PreviewScansTheChartAndSetsAutomaticTones) {
   static HGLOBAL dib;
   dib = nullptr;
   ASSERT_TRUE(session_.PumpUntil([] { return GetAttribute(ATTR_PREVIEW_DIB, &dib) == 0 && dib != nullptr; }, 30000));
-  session_.Pump(100);
+  uitest::PumpUntilIdle();
   int scans = 0;
   for (const auto& e : session_.scanner().ReadScanLog()) scans += e.call == "49";
   EXPECT_EQ(scans, 1);
@@ -485,7 +485,7 @@ TEST_F(CommandsTest, DialogsGoThroughTheirLinks) {
   // Help: the contents of bvds32.ini's help file, by default Fotivo.hlp.
   wkit::HelpCatcher catcher;
   ASSERT_NO_FATAL_FAILURE(ClickControl(Push(kButtonHelp)));
-  ASSERT_TRUE(catcher.WaitForRequest(Patient(5000)));
+  ASSERT_TRUE(catcher.WaitForRequest(5000));
   EXPECT_EQ(catcher.Requests()[0].command, static_cast<UINT>(HELP_CONTENTS));
   EXPECT_NE(catcher.Requests()[0].file.find("Fotivo.hlp"), std::string::npos);
 }

@@ -80,7 +80,7 @@ class ControlsTest : public StoreTest {
   }
   void TearDown() override {
     DestroyWindow(host_);
-    uitest::PumpFor(50);
+    uitest::PumpUntilIdle();
     g_store.layout = UiLayout{};
     UI_UnregisterControlClasses(GetModuleHandleA(nullptr));
     StoreTest::TearDown();
@@ -99,14 +99,8 @@ class ControlsTest : public StoreTest {
     GetClientRect(w, &r);
     return {r.right / 2, r.bottom / 2};
   }
-  // A real click, then the events it gave.
-  bool ClickAndSettle(HWND w, POINT p) {
-    size_t before = g_events.size();
-    if (!uitest::Click(w, p)) return false;
-    uitest::PumpUntil([&] { return g_events.size() > before; }, 2000);
-    uitest::PumpFor(50);
-    return true;
-  }
+  // A real click, handled.
+  bool ClickAndSettle(HWND w, POINT p) { return uitest::Click(w, p) && uitest::PumpUntilIdle(); }
   static void SetTones(int attribute, LONG master) {
     LONG tones[4] = {master, master, master, master};
     SetAttribute(attribute, tones);
@@ -131,10 +125,10 @@ TEST_F(ControlsTest, ToolsKeepExactlyOneSelected) {
 
   UI_DisableWindows(TRUE);
   ASSERT_TRUE(uitest::Click(frame, Centre(frame)));
-  uitest::PumpFor(200);
+  ASSERT_TRUE(uitest::PumpUntilIdle());
   UI_DisableWindows(FALSE);
   ASSERT_TRUE(uitest::Drag(frame, Centre(frame), {100, 15}));
-  uitest::PumpFor(200);
+  ASSERT_TRUE(uitest::PumpUntilIdle());
   EXPECT_EQ(g_events.size(), 2u);
   EXPECT_EQ(UI_GetWord(frame, kWordState), 0);
   EXPECT_EQ(UI_SelectedTool(), zoom);
@@ -172,7 +166,7 @@ TEST_F(ControlsTest, ButtonsFlipAdvanceAndKeepOneChannel) {
                                           {kEventPushButton, 11}}));
   // Released outside: no event, no change.
   ASSERT_TRUE(uitest::Drag(check, Centre(check), {300, 5}));
-  uitest::PumpFor(200);
+  ASSERT_TRUE(uitest::PumpUntilIdle());
   EXPECT_EQ(UI_GetWord(check, kWordState), 1);
   EXPECT_EQ(g_events.size(), 6u);
   g_store.layout.controlFont = static_cast<HFONT>(GetStockObject(ANSI_VAR_FONT));
@@ -375,7 +369,7 @@ TEST_F(ControlsTest, CommandMenuItemsFollowTheDeviceAndTheJobs) {
     bool clicked = uitest::Click(button, {10, 10});
     uitest::PumpUntil([&] { return done.load(); }, 4000);
     closer.join();
-    uitest::PumpFor(50);
+    uitest::PumpUntilIdle();
     return clicked && shown;
   };
   ASSERT_TRUE(open(settingsButton));

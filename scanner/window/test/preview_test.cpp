@@ -243,7 +243,7 @@ TEST_F(PreviewTest, MagnifierCells) {
   g_store.layout.mainWindow = host;
   g_store.layout.texts[kTextPositionX].window = xText;
   g_store.layout.texts[kTextPositionY].window = yText;
-  uitest::PumpFor(100);
+  uitest::PumpUntilIdle();
 
   SendMessageA(micro, kMagnifyAt, 0, MAKELPARAM(3, 2));
   char text[32] = {};

@@ -123,7 +123,7 @@ class PreviewWindowTest : public ::testing::Test {
       ASSERT_GT(Prev_ImageDpi(), 0);
     }
     InvalidateRect(Preview(), nullptr, FALSE);
-    session_.Pump(100);
+    Settle();
   }
 
   // Pumps until the zoom is `zoom` (real input takes a moment).
@@ -133,7 +133,8 @@ class PreviewWindowTest : public ::testing::Test {
     return session_.PumpUntil([] { return GetAttrInt(ATTR_ZOOM) == want; }, 3000);
   }
 
-  void Settle() { session_.Pump(150); }
+  // What real input or a change set off has been handled and painted.
+  void Settle() { ASSERT_TRUE(uitest::PumpUntilIdle()); }
 
   UiSession session_;
 };
@@ -295,14 +296,14 @@ TEST_F(PreviewWindowTest, HighlightPickerOnTheRedPatch) {
   const POINT red = ToWindow(600 + 1200 * 5, 600);
 
   ASSERT_TRUE(uitest::Press(w, red));
-  session_.Pump(200);
+  Settle();
   LONG live[4], shadow[4];
   GetAttribute(ATTR_HIGHLIGHT, live);
   GetAttribute(ATTR_SHADOW, shadow);
   EXPECT_EQ(live[0], 255);
   EXPECT_LT(shadow[0], 60);  // the red patch's green component
   uitest::Release();
-  session_.Pump(200);
+  Settle();
   LONG picked[4];
   GetAttribute(ATTR_HIGHLIGHT, picked);
   EXPECT_EQ(picked[0], 255);
@@ -322,7 +323,7 @@ TEST_F(PreviewWindowTest, HighlightPickerOnTheRedPatch) {
   ASSERT_FALSE(PtInRect(&previewRect, device)) << "the client area ends inside the image";
   const POINT white = ToWindow(600, 600);
   ASSERT_TRUE(uitest::Drag(w, white, outside, 3));
-  session_.Pump(200);
+  Settle();
   LONG after[4];
   GetAttribute(ATTR_HIGHLIGHT, after);
   for (int c = 0; c < 4; ++c) EXPECT_EQ(after[c], picked[c]) << c;
@@ -398,7 +399,7 @@ TEST_F(PreviewWindowTest, FrameEditingByRealDrags) {
     return r;
   }();
   ASSERT_TRUE(uitest::Press(w, {f.right, (f.top + f.bottom) / 2}));
-  session_.Pump(150);
+  Settle();
   RECT clip = {};
   ASSERT_TRUE(UI_LastClipRect(&clip));
   RECT want = {std::max(v.left, f.left + 3), f.top, v.right, f.bottom};
@@ -417,7 +418,7 @@ TEST_F(PreviewWindowTest, FrameEditingByRealDrags) {
   const RECT tiny = FrameInWindow();
   const int beeps = UI_BeepCount();
   ASSERT_TRUE(uitest::Press(w, {tiny.left + 2, tiny.top + 2}));
-  session_.Pump(150);
+  Settle();
   EXPECT_EQ(UI_BeepCount(), beeps + 1);
   EXPECT_NE(GetCapture(), w);
   EXPECT_FALSE(Prev_FrameDragRunning());

@@ -153,14 +153,14 @@ class ScannerWindowTest : public ::testing::Test {
       GetClientRect(arrows, &a);
       const int x = direction > 0 ? a.right * 3 / 4 : a.right / 4;
       ASSERT_TRUE(uitest::Click(arrows, {x, a.bottom / 2})) << "arrows for tab " << i;
-      session_.Pump(60);
+      uitest::PumpUntilIdle();
     }
     ASSERT_TRUE(Reachable(tabs, i, &r, &direction)) << "tab " << i;
     ASSERT_TRUE(uitest::Click(tabs, {(r.left + r.right) / 2, (r.top + r.bottom) / 2})) << "tab " << i;
     static int want;
     want = i;
     ASSERT_TRUE(session_.PumpUntil([] { return CurrentTab == want; }, 5000)) << "tab " << i;
-    session_.Pump(30);
+    uitest::PumpUntilIdle();
   }
 
   UiSession session_;
@@ -565,7 +565,7 @@ TEST_F(ScannerWindowTest, ButtonsShowTheirUpAndDownFaces) {
   EXPECT_EQ(corner(picture, Push(kButtonMaster)), kSunken);
   EXPECT_EQ(corner(picture, Push(kButtonRed)), kRaised);
   ASSERT_TRUE(uitest::Click(Push(kButtonRed), {8, 11}));
-  session_.Pump(200);
+  uitest::PumpUntilIdle();
   picture = CaptureWindow(session_.Main());
   picture.SaveBmp("faces_red_selected");
   EXPECT_EQ(corner(picture, Push(kButtonMaster)), kRaised);
@@ -587,10 +587,10 @@ TEST_F(ScannerWindowTest, ButtonsShowTheirUpAndDownFaces) {
   // The picture is 13 high in a 13-high button: its corner is at (2, 0).
   EXPECT_EQ(CaptureWindow(session_.Main()).PixelOf(session_.Main(), larger, 2, 0), kRaised);
   ASSERT_TRUE(uitest::Press(larger, {10, 6}));
-  session_.Pump(150);
+  uitest::PumpUntilIdle();
   picture = CaptureWindow(session_.Main());
   uitest::Release();
-  session_.Pump(150);
+  uitest::PumpUntilIdle();
   picture.SaveBmp("faces_scale_held");
   EXPECT_EQ(picture.PixelOf(session_.Main(), larger, 2, 0), kSunken);
   EXPECT_EQ(CaptureWindow(session_.Main()).PixelOf(session_.Main(), larger, 2, 0), kRaised);

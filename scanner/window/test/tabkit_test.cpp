@@ -156,7 +156,7 @@ class TabKitTest : public ::testing::Test {
     if (dialog_) {
       ShowWindow(dialog_, SW_SHOW);
       UpdateWindow(dialog_);
-      uitest::PumpFor(100, dialog_);
+      uitest::PumpUntilIdle(dialog_);
     }
     return dialog_;
   }
@@ -297,7 +297,7 @@ TEST_F(TabKitTest, TabsShowPicturesAndDisabledTabsAreGreyedAndDead) {
   ASSERT_NE(OpenModeless(&request), nullptr);
   HWND strip = Tabs_GetState(dialog_)->strip;
   SetWindowPos(dialog_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-  uitest::PumpFor(100, dialog_);
+  uitest::PumpUntilIdle(dialog_);
   WindowCapture shot = CaptureWindow(dialog_);
   ASSERT_FALSE(shot.empty());
   shot.SaveBmp("enhancement_tabs");
@@ -315,13 +315,13 @@ TEST_F(TabKitTest, TabsShowPicturesAndDisabledTabsAreGreyedAndDead) {
   EXPECT_FALSE(Tabs_EnableTab(dialog_, 396, FALSE));
   EXPECT_TRUE(Tabs_EnableTab(dialog_, 394, FALSE));
   UpdateWindow(strip);
-  uitest::PumpFor(100, dialog_);
+  uitest::PumpUntilIdle(dialog_);
   WindowCapture greyed = CaptureWindow(dialog_);
   greyed.SaveBmp("enhancement_tab_disabled");
   EXPECT_GT(CountInTab(greyed, 1, greyedBlue), 5);
 
   ASSERT_TRUE(uitest::Click(strip, TabCentre(1)));
-  uitest::PumpFor(300, dialog_);
+  ASSERT_TRUE(uitest::PumpUntilIdle(dialog_));  // the click handled
   EXPECT_EQ(Tabs_GetCurrentTab(dialog_), 0);
   EXPECT_FALSE(Tabs_SelectTab(dialog_, 1));
   EXPECT_EQ(g_events, (std::vector<Event>{Init(392)}));
@@ -340,8 +340,7 @@ TEST_F(TabKitTest, ModalDialogSwitchesAndEnds) {
       RECT r;
       Tabs_TabRect(state, 1, &r);
       uitest::Click(state->strip, {(r.left + r.right) / 2, (r.top + r.bottom) / 2});
-      DWORD start = GetTickCount();
-      while (Tabs_GetCurrentTab(dialog) != 1 && GetTickCount() - start < Patient(wkit::kDeadlineMs)) Sleep(20);
+      WaitUntil(wkit::kDeadlineMs, [&] { return Tabs_GetCurrentTab(dialog) == 1; });
       current = Tabs_GetCurrentTab(dialog);
       PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     });
