@@ -83,6 +83,8 @@ else
   log=$(mktemp)
 fi
 
+# The file exists before its follower starts (the shell makes it in the child).
+: >"$log"
 wine "$exe" "$@" >"$log" 2>&1 </dev/null &
 pid=$!
 tail -n +1 -s 0.2 -f --pid="$pid" "$log" &
