@@ -407,7 +407,10 @@ bool ScriptRunner::Step(const ScriptStep& step) {
     if (!ParseKeys(w[0], &keys)) return Fail("unknown key");
     HWND top = Target("window");
     if (!top) return false;
+    // An activated window's thread takes the keyboard's state anew from the
+    // display (where no key is down): keys sent before that would lose Alt.
     SetForegroundWindow(top);
+    Settle(top);
     for (WORD k : keys) {
       INPUT input = {};
       input.type = INPUT_KEYBOARD;
