@@ -61,7 +61,7 @@ TEST_F(AppTest, ASecondStartHandsItsSwitchToTheFirst) {
       EXPECT_NE(first.WaitForDialog(), nullptr) << c.switches;
       EXPECT_TRUE(first.CloseDialog()) << c.switches;
     } else {
-      EXPECT_EQ(first.WaitForDialog(1000), nullptr) << c.switches;
+      EXPECT_TRUE(StaysFalseFor(kNegativeWaitMs, [&] { return first.Dialog() != nullptr; })) << c.switches;
     }
   }
 
