@@ -102,11 +102,7 @@ TEST(StatusWindow, OneWindowAPrinterClosedWhenTheJobEnds) {
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, Patient(20000)));
     CloseHandle(process);
     // The watch both signals the close event and posts WM_CLOSE: either may end it.
-    EXPECT_TRUE(::WaitUntil(2000, [&] {
-      for (const std::string& line : log.Lines())
-        if (line == "closed by WM_CLOSE" || line == "closed by event") return true;
-      return false;
-    }));
+    EXPECT_TRUE(log.WaitForAnyLine({"closed by WM_CLOSE", "closed by event"}, Patient(2000)));
     EXPECT_TRUE(WaitUntil(MutexExists, setup.printer(), false, Patient(5000)));
     EXPECT_TRUE(WaitUntil([](const std::string& p) { return FindStatusWindowByPrinter(p.c_str()) != nullptr; },
                           setup.printer(), false, Patient(5000)));
