@@ -26,6 +26,16 @@ Clock& CurrentClock() { return g_clock ? *g_clock : DefaultClock(); }
 
 void SetClock(Clock* clock) { g_clock = clock; }
 
+DWORD ClockWaitForInputIdle(HANDLE process, DWORD ms) {
+  constexpr DWORD kPollMs = 20;  // of the clock's time
+  const DWORD start = ClockNow();
+  for (;;) {
+    DWORD result = WaitForInputIdle(process, 0);
+    if (result != WAIT_TIMEOUT || ClockNow() - start >= ms) return result;
+    ClockSleep(kPollMs);
+  }
+}
+
 DWORD SystemClock::NowMs() { return GetTickCount(); }
 void SystemClock::SleepMs(DWORD ms) { Sleep(ms); }
 DWORD SystemClock::WaitMs(HANDLE handle, DWORD ms) { return WaitForSingleObject(handle, ms); }

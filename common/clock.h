@@ -26,6 +26,8 @@ void SetClock(Clock* clock);
 inline DWORD ClockNow() { return CurrentClock().NowMs(); }
 inline void ClockSleep(DWORD ms) { CurrentClock().SleepMs(ms); }
 inline DWORD ClockWait(HANDLE handle, DWORD ms) { return CurrentClock().WaitMs(handle, ms); }
+// As WaitForInputIdle, with the time-out on the current clock.
+DWORD ClockWaitForInputIdle(HANDLE process, DWORD ms);
 
 class SystemClock final : public Clock {
  public:

@@ -225,7 +225,7 @@ BOOL CDPrintProcessorUI::LaunchPropertiesApp(HWND window, HANDLE printer, DWORD 
     DeleteAndClear(tempFile_);
     return FALSE;
   }
-  WaitForInputIdle(process->hProcess, kInputIdleMs);
+  ClockWaitForInputIdle(process->hProcess, kInputIdleMs);
   if (wait) {
     ClockWait(process->hProcess, INFINITE);
     CloseHandle(process->hProcess);

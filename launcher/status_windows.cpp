@@ -158,7 +158,7 @@ HWND StatusWindowEntry::GetWindow() {
       opened = process != nullptr;
     }
     if (process) {
-      WaitForInputIdle(process, kInputIdleMs);
+      ClockWaitForInputIdle(process, kInputIdleMs);
       // A program that has ended owns no window, whatever now has its id.
       if (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) window_ = FindProcessWindow(processId_);
       if (opened) CloseHandle(process);

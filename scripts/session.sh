@@ -19,9 +19,13 @@ k940_prefix_tar=$k940_root/.testvm/prefix.tar
 if [[ -n ${K940_IN_TESTVM:-} && ! -f $WINEPREFIX/.ready && -f $k940_prefix_tar ]]; then
   mkdir -p "$WINEPREFIX" && tar -xf "$k940_prefix_tar" -C "$WINEPREFIX"
 fi
-if [[ -n ${K940_IN_TESTVM:-} && ! -f $WINEPREFIX/.ready ]]; then
+# A kept prefix that wine-prefix.sh had to bring up to date is kept anew.
+if [[ -n ${K940_IN_TESTVM:-} ]]; then
+  k940_registry_before=$(stat -c %Y "$WINEPREFIX/user.reg" 2>/dev/null || echo none)
   "$k940_root/scripts/wine-prefix.sh" "$WINEPREFIX"
-  mkdir -p "${k940_prefix_tar%/*}" && tar -cf "$k940_prefix_tar" -C "$WINEPREFIX" .
+  if [[ ! -f $k940_prefix_tar || $(stat -c %Y "$WINEPREFIX/user.reg") != "$k940_registry_before" ]]; then
+    mkdir -p "${k940_prefix_tar%/*}" && tar -cf "$k940_prefix_tar" -C "$WINEPREFIX" .
+  fi
 fi
 [[ -n ${k940_isolated:-} && -z ${K940_IN_TESTVM:-} ]] || "$k940_root/scripts/wine-prefix.sh" "$WINEPREFIX"
 

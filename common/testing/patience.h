@@ -1,7 +1,8 @@
 // How long tests wait for something another thread or program does. On the
 // emulated test machine everything runs many times slower than on a PC, so a
 // test's deadlines are stretched by the factor in K940_TEST_PATIENCE (1 when
-// unset); what a test checks stays the same.
+// unset); what a test checks stays the same. A watch for something that must
+// NOT happen is short and never stretched (StaysFalseFor).
 #pragma once
 
 #include <windows.h>
@@ -22,14 +23,15 @@ bool WaitUntil(DWORD deadlineMs, F done) {
   return done();
 }
 
-// How long a test watches for something that should NOT happen. Short and
-// not stretched: such a watch always lasts to its end, and the slow machine
-// must not pay for it many times over (the fast ones catch a late wrong event).
-inline constexpr DWORD kShortWatchMs = 300;
+// How long a test watches for something that must not happen: a fault shows
+// within it on a PC, and a slower machine would only let it show later, so
+// the watch is not stretched by the factor.
+constexpr DWORD kNegativeWaitMs = 300;
 
-// Polls every 20 ms for `ms` (not stretched); whether happened() stayed false.
+// Polls every 20 ms for `ms` (not stretched) whether happened() holds; true
+// when it never did: EXPECT_TRUE(StaysFalseFor(kNegativeWaitMs, [&] { ... })).
 template <class F>
-bool StaysFalse(F happened, DWORD ms = kShortWatchMs) {
+bool StaysFalseFor(DWORD ms, F happened) {
   for (DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(20)) {
     if (happened()) return false;
   }

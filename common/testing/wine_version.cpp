@@ -1,6 +1,8 @@
 #include "common/testing/wine_version.h"
 #include "common/testing/patience.h"
 
+#include <tlhelp32.h>
+
 #include <vector>
 
 bool SetProgramWindowsVersion(const std::string& programFileName, const std::string& version) {
@@ -35,6 +37,18 @@ bool RunProgram(const std::string& commandLine, DWORD timeoutMs, DWORD* exitCode
   if (ended && exitCode) GetExitCodeProcess(pi.hProcess, exitCode);
   CloseHandle(pi.hProcess);
   return ended;
+}
+
+int CountProcesses(const std::string& programFileName) {
+  HANDLE list = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (list == INVALID_HANDLE_VALUE) return -1;
+  int count = 0;
+  PROCESSENTRY32 entry = {sizeof entry};
+  for (BOOL more = Process32First(list, &entry); more; more = Process32Next(list, &entry)) {
+    count += lstrcmpiA(entry.szExeFile, programFileName.c_str()) == 0;
+  }
+  CloseHandle(list);
+  return count;
 }
 
 std::string ProgramFolder() {

@@ -15,5 +15,8 @@ bool SetProgramWindowsVersion(const std::string& programFileName, const std::str
 // True when it ended in time; its exit code goes to *exitCode.
 bool RunProgram(const std::string& commandLine, DWORD timeoutMs, DWORD* exitCode);
 
+// How many processes now run a program with this file name (no folder).
+int CountProcesses(const std::string& programFileName);
+
 // The folder of the running program, with a trailing backslash.
 std::string ProgramFolder();

@@ -445,13 +445,15 @@ class OwnSheet {
   std::thread thread_;
 };
 
-// The driver's page of an own sheet, once it is selected.
+// The driver's page of an own sheet (the second), selected and made. Found
+// by its place, not as the current page: the Setup page hands the selection
+// back to the first page at once.
 HWND SelectDriverPage(HWND sheet) {
   PostMessageW(sheet, PSM_SETCURSEL, 1, 0);
   HWND page = nullptr;
   WaitFor(
       [&] {
-        page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_INDEXTOHWND, 1, 0));
         return page && (GetDlgItem(page, 1011) || GetDlgItem(page, 2043));
       },
       10000);
@@ -548,12 +550,15 @@ TEST_F(PagesTest, SummaryPageShowsTheSettings) {
   RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
   ASSERT_TRUE(WaitFor([&] { return IsWindowVisible(picture) != FALSE; }, 5000)) << "shown once drawn";
   RedrawWindow(page, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  Sleep(Patient(200));
   RECT area;
   GetClientRect(picture, &area);
-  WindowCapture shot = CaptureWindow(page);
-  shot.SaveBmp(SetupPageRun() ? "setup_page" : "summary_page");
   const int cx = area.right / 2, cy = area.bottom / 2;
+  WindowCapture shot;
+  WaitFor([&] {  // painted once the picture's blue is on the page
+    shot = CaptureWindow(page);
+    return shot.PixelOf(page, picture, cx, cy - 10) == RGB(0, 64, 192);
+  }, 5000);
+  shot.SaveBmp(SetupPageRun() ? "setup_page" : "summary_page");
   EXPECT_EQ(RGB(0, 64, 192), shot.PixelOf(page, picture, cx, cy - 10));
   EXPECT_EQ(RGB(255, 255, 255), shot.PixelOf(page, picture, cx, cy));
   EXPECT_EQ(shot.Pixel(1, 1), shot.PixelOf(page, picture, cx - 22, cy - 14)) << "the page's own background";
@@ -564,8 +569,10 @@ TEST_F(PagesTest, SummaryPageShowsTheSettings) {
   SendMessageW(page, WM_COMMAND, MAKEWPARAM(1011, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 1011)));
   HWND program = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (program = FindWindowA("K940PropertiesDouble", nullptr)) != nullptr; }, 10000));
+  const int running = CountProcesses("CVTSYUI.exe");
+  ASSERT_GE(running, 1) << "the started program is not found by its file name";
   SendMessageW(page, WM_COMMAND, MAKEWPARAM(1011, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(page, 1011)));
-  Sleep(Patient(300));
+  EXPECT_EQ(running, CountProcesses("CVTSYUI.exe")) << "the press started another program";
   int starts = 0;
   for (const std::string& line : log_.Lines()) starts += line.rfind("args ", 0) == 0;
   EXPECT_EQ(1, starts);

@@ -221,10 +221,15 @@ std::vector<BYTE> DoubleLog::DevModeBytes() const {
 }
 
 bool DoubleLog::WaitForLine(const std::string& wanted, DWORD timeoutMs) const {
+  return WaitForAnyLine({wanted}, timeoutMs);
+}
+
+bool DoubleLog::WaitForAnyLine(const std::vector<std::string>& wanted, DWORD timeoutMs) const {
   DWORD start = GetTickCount();
   for (;;) {
     for (const std::string& line : Lines())
-      if (line == wanted) return true;
+      for (const std::string& one : wanted)
+        if (line == one) return true;
     if (GetTickCount() - start >= timeoutMs) return false;
     Sleep(50);
   }

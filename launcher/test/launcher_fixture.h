@@ -61,6 +61,8 @@ class DoubleLog {
   std::vector<std::string> Arguments() const;
   std::vector<BYTE> DevModeBytes() const;
   bool WaitForLine(const std::string& line, DWORD timeoutMs) const;
+  // Until one of the lines is logged (a program that may end either way).
+  bool WaitForAnyLine(const std::vector<std::string>& lines, DWORD timeoutMs) const;
   bool Empty() const { return Lines().empty(); }
   void Clear();
 

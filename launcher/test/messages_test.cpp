@@ -81,8 +81,7 @@ TEST(Messages, LowInkWarnsOnceACartridge) {
       ASSERT_EQ(1, closer.count());  // the dialog is modal: it was closed before CheckLowInk returned
       EXPECT_EQ(Text(step.text), closer.texts()[0]);
     } else {
-      Sleep(200);
-      EXPECT_EQ(0, closer.count());
+      EXPECT_TRUE(StaysFalseFor(kNegativeWaitMs, [&] { return closer.count() != 0; })) << "no message";
     }
   }
   // A photo cartridge that stays low across ten jobs: one warning.
@@ -90,7 +89,7 @@ TEST(Messages, LowInkWarnsOnceACartridge) {
   _INKINFO photo = Ink(Cartridge(INKCART_TYPE_PHOTO, 3, kLow), Cartridge(INKCART_TYPE_BLACK, 1, kFull));
   BoxCloser closer(setup.printer(), {IDOK});
   for (int job = 0; job < 10; ++job) ui.CheckLowInk(setup.handle(), &photo);
-  Sleep(200);
+  StaysFalseFor(kNegativeWaitMs, [&] { return closer.count() > 1; });
   EXPECT_EQ(1, closer.count());
   EXPECT_EQ(Text(kTextLowInkPhoto), closer.texts().at(0));
   EXPECT_EQ(0x8u, setup.PrinterDword("LowInkWarning", 0));

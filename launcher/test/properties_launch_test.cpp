@@ -139,8 +139,7 @@ TEST(PropertiesLaunch, NoPluginsAndBlanksInTheTemporaryFolder) {
     TestSetup bare(L"Launch bare", {});
     CDPrintProcessorUI ui;
     EXPECT_FALSE(ui.LaunchPropertiesApp(nullptr, bare.handle(), kDoc | kStatus, 0, nullptr, nullptr, nullptr, TRUE));
-    Sleep(500);
-    EXPECT_TRUE(log.Empty());
+    EXPECT_TRUE(StaysFalseFor(kNegativeWaitMs, [&] { return !log.Empty(); })) << "no program started";
     EXPECT_FALSE(ui.LaunchPropertiesApp(nullptr, nullptr, kDoc, 0, nullptr, nullptr, nullptr, TRUE));
   }
   std::string folder = ProgramFolder() + "temp folder with blanks";

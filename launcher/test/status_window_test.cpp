@@ -57,8 +57,7 @@ TEST(StatusWindow, NotOpenedWhenOffOrIdle) {
   setup.SetPrinterDword("StatusWhilePrinting", 1);
   EXPECT_FALSE(ui.OpenStatusWindow(setup.handle(), &info, 0));
   EXPECT_FALSE(ui.OpenStatusWindow(nullptr, &info, 0));
-  Sleep(500);
-  EXPECT_TRUE(log.Empty());
+  EXPECT_TRUE(StaysFalseFor(kNegativeWaitMs, [&] { return !log.Empty(); })) << "no status program started";
   EXPECT_FALSE(MutexExists(setup.printer()));
   EXPECT_EQ(nullptr, FindStatusWindowByPrinter(setup.printer().c_str()));
 }
@@ -100,13 +99,13 @@ TEST(StatusWindow, OneWindowAPrinterClosedWhenTheJobEnds) {
     DuplicateHandle(GetCurrentProcess(), info.hProcess, GetCurrentProcess(), &process, SYNCHRONIZE, FALSE, 0);
     ui.WatchStatusWindow(setup.handle(), &info);
     EXPECT_EQ(nullptr, info.hProcess);
-    Sleep(300);
-    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(process, 0)) << "closed while the job still runs";
+    EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(process, kNegativeWaitMs))
+        << "closed while the job still runs";
     setup.EndJob();
     EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, Patient(20000)));
     CloseHandle(process);
     // The watch both signals the close event and posts WM_CLOSE: either may end it.
-    EXPECT_TRUE(log.WaitForLine("closed by WM_CLOSE", Patient(2000)) || log.WaitForLine("closed by event", 10));
+    EXPECT_TRUE(log.WaitForAnyLine({"closed by WM_CLOSE", "closed by event"}, Patient(2000)));
     EXPECT_TRUE(WaitUntil(MutexExists, setup.printer(), false, Patient(5000)));
     EXPECT_TRUE(WaitUntil([](const std::string& p) { return FindStatusWindowByPrinter(p.c_str()) != nullptr; },
                           setup.printer(), false, Patient(5000)));

@@ -384,7 +384,7 @@ TEST_F(Despool, PauseHoldsBandsAndCancelEndsTheSheet) {
     LONG whilePaused = -1;
     std::thread resumer([&] {
       for (DWORD waited = 0; p.dumpCalls == 0 && waited < Patient(20000); waited += 10) Sleep(10);
-      Sleep(Patient(500));  // the sheet would have moved on by now
+      StaysFalseFor(kNegativeWaitMs, [&] { return p.dumpCalls > 1; });  // the sheet would move on within it
       whilePaused = p.dumpCalls;
       p.Control(print9x::kControlResume, 0, nullptr, nullptr);
     });

@@ -20,6 +20,7 @@
 #include "common/testing/wine_version.h"
 #include "platform/classlib/testing/window_kit.h"
 #include "propui/resource_ids.h"
+#include "propui/small_status.h"
 #include "propui/system_tray.h"
 
 namespace {
@@ -298,6 +299,9 @@ TEST_F(StatusRoadTest, TextsAndProgressFollowTheRecord) {
   };
   for (const Case& c : cases) {
     WriteStatus(m_status, c.job, c.device, c.total, c.page, c.percent);
+    // The first record comes with the window's own one-second timer; the
+    // others with its tick posted at once.
+    if (&c != cases) PostMessageA(window, WM_TIMER, CSmallStatusDlg::kRefreshTimer, 0);
     EXPECT_TRUE(WaitUntil([&] { return wkit::WindowText(text) == c.line; })) << c.line << ": " << wkit::WindowText(text);
     EXPECT_EQ(SendMessageA(GetDlgItem(window, IDC_STATUS_PROGRESS), PBM_GETPOS, 0, 0), (LRESULT)c.percent) << c.line;
     if (c.total == 5 && c.job == 0x10) {
@@ -318,9 +322,14 @@ TEST_F(StatusRoadTest, HiddenInTheTrayStopsPollingAndStaysHidden) {
     ASSERT_TRUE(WaitUntil([&] { return Polls(m_status) > 0; }));
     PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); }));
-    Sleep(300);
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, Patient(5000), &answer);  // a poll under way is over
     const unsigned long polls = Polls(m_status);
-    Sleep(2500);
+    // Ticks of the refresh timer, handled before the calls return, and the timer's own.
+    for (int tick = 0; tick < 2; ++tick) {
+      SendMessageTimeoutA(window, WM_TIMER, CSmallStatusDlg::kRefreshTimer, 0, SMTO_NORMAL, Patient(5000), &answer);
+    }
+    StaysFalseFor(kNegativeWaitMs, [&] { return Polls(m_status) != polls; });
     EXPECT_EQ(Polls(m_status), polls) << "no polls while hidden";
     PostMessageA(window, WM_COMMAND, IDM_STATUS_CLOSE, 0);
     ASSERT_TRUE(program.WaitEnded());

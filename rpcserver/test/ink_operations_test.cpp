@@ -302,7 +302,7 @@ TEST_F(InkOperations, StopEndsTheCallsButNotTheProgram) {
     if (answered) Sleep(200);
   }
   EXPECT_FALSE(answered) << "the server still answers";
-  EXPECT_FALSE(server_->Ended(Patient(1000)));
+  EXPECT_FALSE(server_->Ended(kNegativeWaitMs));
   EXPECT_TRUE(IsWindow(server_->Window()));
 }
 

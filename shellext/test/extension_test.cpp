@@ -33,8 +33,13 @@ constexpr GUID kICopyHookA = {0x000214EF, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 
 constexpr GUID kIClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr UINT kFirstId = 100;
 
+// The extension's time runs 20 times faster (the status window's job watch
+// polls every 100 ms), set before the library first asks its clock.
 HMODULE Extension() {
-  static HMODULE module = LoadLibraryA("CVVJShEx.dll");
+  static HMODULE module = [] {
+    SetEnvironmentVariableA("K940_CLOCK_SCALE", "20");
+    return LoadLibraryA("CVVJShEx.dll");
+  }();
   return module;
 }
 
@@ -271,8 +276,7 @@ TEST(ContextMenu, TurningStatusOnOpensTheStatusWindowWhileAJobRuns) {
   EXPECT_EQ(1u, printer.setup().PrinterDword("StatusWhilePrinting", 99));
   ASSERT_TRUE(log.WaitForLine("arg /STSONLY", Patient(10000)));
   printer.setup().EndJob();
-  EXPECT_TRUE(log.WaitForLine("closed by WM_CLOSE", Patient(20000)) ||
-              log.WaitForLine("closed by event", Patient(1000)));
+  EXPECT_TRUE(log.WaitForAnyLine({"closed by WM_CLOSE", "closed by event"}, Patient(20000)));
 }
 
 TEST(ContextMenu, HelpTextInBothForms) {

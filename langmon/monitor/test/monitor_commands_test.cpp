@@ -56,6 +56,16 @@ Monitor2* LanguageMonitor(HANDLE* monitorHandle) {
   return table;
 }
 
+// The language monitor linked into this program, as the spooler initialises
+// it. Its time is the program's own clock (SetClock), not CVTSYMON's.
+Monitor2* LinkedLanguageMonitor(HANDLE* monitorHandle) {
+  static MONITORINIT init{sizeof(MONITORINIT)};
+  static HANDLE handle = nullptr;
+  static Monitor2* table = LangMonInitialize2000(&init, &handle);
+  *monitorHandle = handle;
+  return table;
+}
+
 // ---------------------------------------------------------------- scripted port monitor
 
 struct WriteStep {
@@ -248,7 +258,12 @@ class UsbCommands : public CommandTest {
   void TearDown() override {
     CommandTest::TearDown();
     // The channels close 5 s (scaled) after a job; start each test afresh.
-    Sleep(400);
+    WaitUntil(10000, [this] {
+      for (const char* channel : simdevice::kChannelNames) {
+        if (device_->IsOpen(channel)) return false;
+      }
+      return true;
+    });
   }
   std::unique_ptr<simdevice::Device> device_;
 };
@@ -378,7 +393,28 @@ TEST_F(UsbCommands, UpdatesSendRegistersMostSignificantByteFirst) {
 
 // ---------------------------------------------------------------- scripted ports
 
-class ScriptedPort : public CommandTest {};
+// The scripted port answers inside the monitor's own calls, so nothing the
+// monitor waits for can come late: the linked monitor runs on a clock far
+// faster than CVTSYMON's (whose device answers from threads of its own), and
+// its waits for what never comes (the rest of a damaged reply) pass quickly.
+class ScriptedPort : public CommandTest {
+ protected:
+  ScriptedPort() : clock_(std::max<DWORD>(kClockScale / TestPatience(), 1)) {}
+  void SetUp() override {
+    SetClock(&clock_);
+    CommandTest::SetUp();
+    table_ = LinkedLanguageMonitor(&monitor_);
+    ASSERT_NE(table_, nullptr);
+  }
+  void TearDown() override {
+    CommandTest::TearDown();
+    SetClock(nullptr);
+  }
+
+ private:
+  static constexpr DWORD kClockScale = 200;
+  ScaledClock clock_;
+};
 
 TEST_F(ScriptedPort, PassthroughAndPacedWritesGoInPieces) {
   struct Case {

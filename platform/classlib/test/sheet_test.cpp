@@ -83,7 +83,10 @@ TEST(SheetTest, ModalOkAndCancelWithTheirNotifications) {
         if (!h) return;
         if (c.visitSecond) {
           wkit::SelectSheetPage(h, 1);
-          Sleep(Patient(200));
+          WaitUntil(10000, [&] {
+            HWND second = reinterpret_cast<HWND>(SendMessageA(h, PSM_INDEXTOHWND, 1, 0));
+            return second && reinterpret_cast<HWND>(SendMessageA(h, PSM_GETCURRENTPAGEHWND, 0, 0)) == second;
+          });
         }
         PostMessageA(h, PSM_PRESSBUTTON, c.button, 0);
       });

@@ -420,6 +420,32 @@ void Settle(DWORD ms) {
     Sleep(10);
   }
 }
+
+BOOL CALLBACK NoteOtherThreadsChild(HWND child, LPARAM found) {
+  if (GetWindowThreadProcessId(child, nullptr) == GetCurrentThreadId()) return TRUE;
+  *reinterpret_cast<bool*>(found) = true;
+  return FALSE;
+}
+
+// Whether the window and all its children belong to the calling thread.
+bool AllOfThisThread(HWND window) {
+  if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) return false;
+  bool other = false;
+  EnumChildWindows(window, NoteOtherThreadsChild, reinterpret_cast<LPARAM>(&other));
+  return !other;
+}
+
+// Lets this thread's windows paint what is pending and puts it on the
+// screen: Wine hands a process's window pictures to the display when one of
+// its threads waits for messages.
+void PaintOwnWindows() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT);
+}
 }  // namespace
 
 bool CaptureWindow(HWND window, const char* name) {
@@ -431,7 +457,12 @@ bool CaptureWindowToFile(HWND window, const std::string& path) {
   // One way for every window, own or not: on top, then from the screen.
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
   RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  Settle(Patient(300));
+  // Windows of other threads paint on their own time.
+  if (AllOfThisThread(window)) {
+    PaintOwnWindows();
+  } else {
+    Settle(Patient(300));
+  }
   RECT r;
   GetWindowRect(window, &r);
   int width = r.right - r.left, height = r.bottom - r.top;

@@ -161,7 +161,8 @@ TEST_F(PrintProcessors, ReaderWaitsWhileTheJobSpools) {
     ASSERT_NE(job.id, 0u);
     id = job.id;
     ASSERT_TRUE(job.Write(first));
-    Sleep(500);
+    // The processor has printed what there is and waits for the rest.
+    EXPECT_TRUE(WaitUntil(20000, [&] { return ReadFileBytes(p.capture).size() >= first.size(); }));
     ASSERT_TRUE(job.Write(second));
     ASSERT_TRUE(EndDocPrinter(job.printer));
   }

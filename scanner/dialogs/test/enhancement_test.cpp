@@ -403,7 +403,7 @@ TEST_F(EnhancementTest, KnotsInsertedPickedRemovedAndResetByRealDrags) {
     uitest::Release();
     EXPECT_NEAR(knots().x[0][1], 200, 3);
     MoveTo(d, {a.right + 30, a.top});  // nothing held: nothing moves
-    EXPECT_TRUE(StaysFalse([&] { return knots().count[0] != 3; }));
+    EXPECT_TRUE(StaysFalseFor(kNegativeWaitMs, [&] { return knots().count[0] != 3; }));
 
     // 25 knots: a press between two of them inserts nothing.
     CurveKnots full = knots();

@@ -39,6 +39,8 @@ TEST_F(AppTest, ASecondStartHandsItsSwitchToTheFirst) {
   ASSERT_TRUE(first.Start("/setup"));
   HWND main = first.WaitForMainWindow();
   ASSERT_NE(main, nullptr) << wkit::ProcessWindows(first.id());
+  // The title comes before the style in the start-up: read it once the start-up is over.
+  ASSERT_TRUE(first.Send(WM_NULL)) << "its start-up does not end";
   LONG style = GetWindowLongA(main, GWL_STYLE);
   EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), WS_CAPTION | WS_SYSMENU);
   ASSERT_NE(first.WaitForDialog(), nullptr) << "\"/setup\" on a first start opens the dialog once started";
@@ -59,7 +61,7 @@ TEST_F(AppTest, ASecondStartHandsItsSwitchToTheFirst) {
       EXPECT_NE(first.WaitForDialog(), nullptr) << c.switches;
       EXPECT_TRUE(first.CloseDialog()) << c.switches;
     } else {
-      EXPECT_EQ(first.WaitForDialog(1000), nullptr) << c.switches;
+      EXPECT_TRUE(StaysFalseFor(kNegativeWaitMs, [&] { return first.Dialog() != nullptr; })) << c.switches;
     }
   }
 

@@ -134,7 +134,8 @@ TEST_F(EventsEndToEndTest, SuspendedTheProgramLeavesEventsOnTheDeviceUntilResume
   ASSERT_TRUE(utility_.Send(mdm, 0));
   device_.ClearLog();
   side_.RaiseEvent({9, 0});
-  Sleep(Patient(1000));  // twenty poll cycles of the program's time
+  // Several poll cycles of the program's time (50 ms each) without taking it.
+  EXPECT_TRUE(StaysFalseFor(kNegativeWaitMs, [&] { return side_.PendingEvents().empty() || ClockWrites() > 0; }));
   EXPECT_EQ(side_.PendingEvents().size(), 1u);
   EXPECT_EQ(ClockWrites(), 0);
   ASSERT_TRUE(utility_.Send(mdm, 1));

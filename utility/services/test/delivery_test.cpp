@@ -241,9 +241,8 @@ TEST_F(DeliveryTest, ProgramEntryGetsItsQuotedPathAndOneQuotedArgumentAPage) {
   ASSERT_EQ(services_.DoScanTo(3, kFileJpg, 3, 0, -1, &pages, &files), 0u);
   ASSERT_EQ(files.size(), 2u);
   std::string log = root_ + "\\device\\updater.log";
-  for (DWORD waited = 0; waited < Patient(30000) && !Exists(log); waited += 50) Sleep(50);
-  Sleep(200);
   std::string expected = "\"" + ProgramFolder() + "Scan Apps\\View Pages.exe\" \"" + files[0] + "\" \"" + files[1] + "\"";
+  WaitUntil(30000, [&] { return ReadFile(log).size() >= expected.size(); });  // the program has written its line
   EXPECT_EQ(ReadFile(log).substr(0, expected.size()), expected);
   EXPECT_TRUE(Exists(files[0]) && Exists(files[1])) << "the caller's files stay";
 }
@@ -536,7 +535,7 @@ TEST_F(CopyTest, PropertiesOpenOnceBringTheOpenSheetForwardAndUpdateOnOk) {
   ASSERT_NE(asker, nullptr);
 
   std::string title = MFPServices::GetPrinterName() + " Printing Preferences";
-  std::atomic<bool> sawSheet{false}, broughtForward{false};
+  std::atomic<bool> sawSheet{false}, broughtForward{false}, returned{false};
   std::thread driver([&] {
     DWORD start = GetTickCount();
     HWND sheet = nullptr;
@@ -546,12 +545,16 @@ TEST_F(CopyTest, PropertiesOpenOnceBringTheOpenSheetForwardAndUpdateOnOk) {
     PostMessageA(asker, WM_APP, 0, 0);
     while (!Asker::asked && GetTickCount() - start < Patient(20000)) Sleep(20);
     broughtForward = GetForegroundWindow() == sheet;
-    // Two sheets would be two windows of this title.
+    // Two sheets would be two windows of this title: a second one would keep
+    // the call from returning, and is closed rather than left open.
     PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_OK, 0);
-    Sleep(Patient(2000));
-    if (HWND left = FindWindowA(nullptr, title.c_str())) PostMessageA(left, WM_CLOSE, 0, 0);  // never left open
+    for (DWORD okAt = GetTickCount(); !returned && GetTickCount() - okAt < Patient(20000); Sleep(20)) {
+      HWND left = FindWindowA(nullptr, title.c_str());
+      if (left && left != sheet) PostMessageA(left, WM_CLOSE, 0, 0);
+    }
   });
   services_.ShowPrinterProperties(nullptr, "");
+  returned = true;
   driver.join();
   DestroyWindow(asker);
   SetEnvironmentVariableA("K940_TESTUI_LOG", nullptr);

@@ -13,6 +13,7 @@
 
 #include "common/clock.h"
 #include "common/testing/patience.h"
+#include "common/testing/test_files.h"
 #include "common/testing/wine_version.h"
 #include "device/core/sim_device.h"
 #include "device/core/utility_side.h"
@@ -210,20 +211,13 @@ TEST_F(EventsTest, UpdateStartsTheUpdaterFromTheProgramFolder) {
   MFPServices services;
   services.UpdateFirmware();
   std::string log = kFolder + "\\updater.log";
-  for (DWORD waited = 0; waited < Patient(10000) && GetFileAttributesA(log.c_str()) == INVALID_FILE_ATTRIBUTES;
-       waited += 20) {
-    Sleep(20);
-  }
-  Sleep(Patient(100));
-  char line[MAX_PATH * 2] = {};
-  HANDLE file = CreateFileA(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  DWORD got = 0;
-  ReadFile(file, line, sizeof line - 1, &got, nullptr);
-  CloseHandle(file);
   std::string expected = "\"" + MFPServices::GetProgramPath("Tarnel32.exe") + "\" /silent";
-  EXPECT_EQ(std::string(line, got).substr(0, expected.size()), expected);
+  std::string line;
+  WaitUntil(10000, [&] {  // the updater has written its command line
+    line = ReadText(log);
+    return line.size() >= expected.size();
+  });
+  EXPECT_EQ(line.substr(0, expected.size()), expected);
   EXPECT_EQ(services.pollerThread(), nullptr) << "the poller stays suspended";
 }
 

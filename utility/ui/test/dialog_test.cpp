@@ -184,15 +184,19 @@ AboutSeen RunAbout(CSettingsDlg& dialog, const char* picture) {
       }
       if (!about) return;
       seen.found = true;
-      Sleep(Patient(200));  // painted
+      WaitUntil(10000, [&] { return IsWindowVisible(about) != FALSE; });  // shown once its texts are set
       seen.version = Text(GetDlgItem(about, IDC_ABOUT_VERSION));
       seen.firmware = Text(GetDlgItem(about, IDC_ABOUT_FIRMWARE));
       auto font = reinterpret_cast<HFONT>(SendMessageA(GetDlgItem(about, IDC_ABOUT_PRODUCT), WM_GETFONT, 0, 0));
       GetObjectA(font, sizeof seen.titleFont, &seen.titleFont);
       if (picture) {
-        WindowCapture shot = CaptureWindow(about);
+        WindowCapture shot;
+        WaitUntil(5000, [&] {  // once painted
+          shot = CaptureWindow(about);
+          seen.titlePixels = uitest::CountPixels(shot, about, GetDlgItem(about, IDC_ABOUT_PRODUCT), RGB(100, 101, 111));
+          return seen.titlePixels > 0;
+        });
         shot.SaveBmp(picture);
-        seen.titlePixels = uitest::CountPixels(shot, about, GetDlgItem(about, IDC_ABOUT_PRODUCT), RGB(100, 101, 111));
       }
       PostMessageA(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
     });
