@@ -81,6 +81,8 @@ TEST(StatusWindow, OneWindowAPrinterClosedWhenTheJobEnds) {
     ASSERT_TRUE(ui.OpenStatusWindow(setup.handle(), &info, jobId));
     ASSERT_NE(0u, info.dwProcessId);
     EXPECT_TRUE(MutexExists(setup.printer()));
+    // The status program has been started; it writes its arguments once it runs.
+    EXPECT_TRUE(WaitUntil(10000, [&] { return !log.Arguments().empty(); }));
     EXPECT_EQ((std::vector<std::string>{"/DEVMODE", ui.GetTempFile(), "/PRINTER", setup.printer(), "/EXTPAGE", "S1.dll",
                                         "/STSONLY"}),
               log.Arguments());
