@@ -17,14 +17,21 @@ export WINEARCH=win32
 # (making one there takes minutes) and leaves a new one for run.sh to keep.
 k940_prefix_tar=$k940_root/.testvm/prefix.tar
 if [[ -n ${K940_IN_TESTVM:-} && ! -f $WINEPREFIX/.ready && -f $k940_prefix_tar ]]; then
-  mkdir -p "$WINEPREFIX" && tar -xf "$k940_prefix_tar" -C "$WINEPREFIX"
+  # A kept prefix that does not unpack whole (a run stopped while keeping it
+  # before it was written whole) is thrown away and made anew.
+  if ! { mkdir -p "$WINEPREFIX" && tar -xf "$k940_prefix_tar" -C "$WINEPREFIX"; }; then
+    echo "The kept Wine prefix is damaged: making a new one." >&2
+    rm -rf "$WINEPREFIX" "$k940_prefix_tar"
+  fi
 fi
 # A kept prefix that wine-prefix.sh had to bring up to date is kept anew.
 if [[ -n ${K940_IN_TESTVM:-} ]]; then
   k940_registry_before=$(stat -c %Y "$WINEPREFIX/user.reg" 2>/dev/null || echo none)
   "$k940_root/scripts/wine-prefix.sh" "$WINEPREFIX"
   if [[ ! -f $k940_prefix_tar || $(stat -c %Y "$WINEPREFIX/user.reg") != "$k940_registry_before" ]]; then
-    mkdir -p "${k940_prefix_tar%/*}" && tar -cf "$k940_prefix_tar" -C "$WINEPREFIX" .
+    # Written beside and renamed, so a stopped run never leaves half a prefix.
+    mkdir -p "${k940_prefix_tar%/*}" && tar -cf "$k940_prefix_tar.$$" -C "$WINEPREFIX" . &&
+      mv -f "$k940_prefix_tar.$$" "$k940_prefix_tar"
   fi
 fi
 [[ -n ${k940_isolated:-} && -z ${K940_IN_TESTVM:-} ]] || "$k940_root/scripts/wine-prefix.sh" "$WINEPREFIX"
