@@ -23,6 +23,13 @@ bool WaitUntil(DWORD deadlineMs, F done) {
   return done();
 }
 
+// How many times faster a test runs a product's clock (common/clock.h) when
+// the product waits on that clock for a program it started to take input or
+// show its window. A faster clock cannot make the program start sooner: on
+// the emulated test machine, where programs start many times slower, the
+// product keeps its real time.
+inline DWORD ClockScaleWithProgramStarts(DWORD onPc) { return TestPatience() > 1 ? 1 : onPc; }
+
 // How long a test watches for something that must not happen: a fault shows
 // within it on a PC, and a slower machine would only let it show later, so
 // the watch is not stretched by the factor.

@@ -235,4 +235,16 @@ bool DoubleLog::WaitForAnyLine(const std::vector<std::string>& wanted, DWORD tim
   }
 }
 
+bool WaitForDoubleWindow(DWORD processId, DWORD timeoutMs) {
+  return WaitUntil(timeoutMs, [&] {
+    for (HWND window = FindWindowA("K940PropertiesDouble", nullptr); window;
+         window = FindWindowExA(nullptr, window, "K940PropertiesDouble", nullptr)) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(window, &owner);
+      if (owner == processId) return true;
+    }
+    return false;
+  });
+}
+
 }  // namespace launcher_testing

@@ -51,6 +51,11 @@ class TestSetup {
 
 // The stand-in's log (K940_CVTSYUI_LOG) and script (K940_CVTSYUI_SCRIPT),
 // set for the processes this one starts.
+// Until the properties program's double started as `processId` shows its
+// window: the launcher looks for it only as long as the program takes to
+// be ready for input, which a slow machine may pass before the window is up.
+bool WaitForDoubleWindow(DWORD processId, DWORD timeoutMs);
+
 class DoubleLog {
  public:
   DoubleLog();

@@ -183,6 +183,7 @@ TEST(PropertiesLaunch, ControlPagesAndClosingTheWindow) {
   ASSERT_NE(nullptr, info.hProcess);
   HANDLE process = nullptr;
   DuplicateHandle(GetCurrentProcess(), info.hProcess, GetCurrentProcess(), &process, SYNCHRONIZE, FALSE, 0);
+  ASSERT_TRUE(WaitForDoubleWindow(info.dwProcessId, 10000));
   ASSERT_TRUE(ui.CloseLaunchedWindow(&info));
   EXPECT_EQ(0u, info.dwProcessId);
   EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(process, Patient(10000)));

@@ -33,7 +33,7 @@ bool WaitUntil(bool (*condition)(const std::string&), const std::string& argumen
 
 class ScaledTime {
  public:
-  ScaledTime() : clock_(20) { SetClock(&clock_); }
+  ScaledTime() : clock_(ClockScaleWithProgramStarts(20)) { SetClock(&clock_); }
   ~ScaledTime() { SetClock(nullptr); }
 
  private:
@@ -82,7 +82,7 @@ TEST(StatusWindow, OneWindowAPrinterClosedWhenTheJobEnds) {
     ASSERT_NE(0u, info.dwProcessId);
     EXPECT_TRUE(MutexExists(setup.printer()));
     // The status program has been started; it writes its arguments once it runs.
-    EXPECT_TRUE(WaitUntil(10000, [&] { return !log.Arguments().empty(); }));
+    EXPECT_TRUE(WaitUntil(10000, [&] { return log.Arguments().size() >= 7; }));
     EXPECT_EQ((std::vector<std::string>{"/DEVMODE", ui.GetTempFile(), "/PRINTER", setup.printer(), "/EXTPAGE", "S1.dll",
                                         "/STSONLY"}),
               log.Arguments());
@@ -99,6 +99,7 @@ TEST(StatusWindow, OneWindowAPrinterClosedWhenTheJobEnds) {
 
     HANDLE process = nullptr;
     DuplicateHandle(GetCurrentProcess(), info.hProcess, GetCurrentProcess(), &process, SYNCHRONIZE, FALSE, 0);
+    ASSERT_TRUE(WaitForDoubleWindow(info.dwProcessId, 10000));
     ui.WatchStatusWindow(setup.handle(), &info);
     EXPECT_EQ(nullptr, info.hProcess);
     EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(process, kNegativeWaitMs))

@@ -33,11 +33,11 @@ constexpr GUID kICopyHookA = {0x000214EF, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 
 constexpr GUID kIClassFactory = {0x00000001, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr UINT kFirstId = 100;
 
-// The extension's time runs 20 times faster (the status window's job watch
-// polls every 100 ms), set before the library first asks its clock.
+// The extension's time runs 20 times faster on a PC (the status window's job
+// watch polls every 100 ms), set before the library first asks its clock.
 HMODULE Extension() {
   static HMODULE module = [] {
-    SetEnvironmentVariableA("K940_CLOCK_SCALE", "20");
+    SetEnvironmentVariableA("K940_CLOCK_SCALE", std::to_string(ClockScaleWithProgramStarts(20)).c_str());
     return LoadLibraryA("CVVJShEx.dll");
   }();
   return module;

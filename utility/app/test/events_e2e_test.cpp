@@ -243,6 +243,9 @@ TEST_F(EventsEndToEndTest, PrinterPropertiesAreOwnedByTheMainWindowAndOpenTheCon
   HWND sheet = wkit::WaitForWindow(utility_.id(), title.c_str(), nullptr, 30000, false);
   std::string log;
   bool started = WaitUntil(30000, [&] { return (log = ReadText(root_ + "\\cvtsyui.log")).find("arg C1.dll") != std::string::npos; });
+  // The launcher looks for the program's window only as long as the program
+  // takes to be ready for input; on a slow machine its window comes later.
+  EXPECT_TRUE(WaitUntil(30000, [] { return FindWindowA("K940PropertiesDouble", nullptr) != nullptr; }));
   if (sheet) {
     EXPECT_EQ(GetWindow(sheet, GW_OWNER), main);
     PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);

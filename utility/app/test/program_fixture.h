@@ -32,7 +32,7 @@ inline constexpr WPARAM kFirmwareTimer = 101;
 // program starts; the program inherits it with the time scale.
 inline std::string UseDeviceFolder(const char* name) {
   std::string folder = simdevice::UseDeviceFolder(("k940-" + std::string(name)).c_str());
-  SetEnvironmentVariableA("K940_CLOCK_SCALE", "20");
+  SetEnvironmentVariableA("K940_CLOCK_SCALE", std::to_string(ClockScaleWithProgramStarts(20)).c_str());
   return folder;
 }
 
