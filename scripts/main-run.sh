@@ -7,6 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/session.sh"
 out=$root/out
 mkdir -p "$out"
+# The programs run in out/: what one keeps in its current folder (the scanner
+# window's last preview, Prescan.dib) stays with the job's other files.
+cd "$out"
 # The emulated test machine is many times slower: it prints the pages at 100 dpi.
 dpi=300
 [[ -n ${K940_IN_TESTVM:-} ]] && dpi=100
@@ -59,8 +62,7 @@ echo "Scans: $out/scan-*.bmp"
 rm -f "$out/scan-ui.bmp" "$out/ui-window.bmp" "$out/ui-enhancement.bmp"
 ui_start=$(date +%s.%N)
 ui_rc=0
-# From out/: the window keeps its last preview (Prescan.dib) in the current folder.
-ui_text=$(cd "$out" && "$root/scripts/wine-run.sh" "$k940_build/bin/twainscan.exe" --install --identity --ui \
+ui_text=$("$root/scripts/wine-run.sh" "$k940_build/bin/twainscan.exe" --install --identity --ui \
           --script "Z:${root//\//\\}\\tools\\twainscan\\scripts\\demo-ui.txt" \
           --out "Z:${out//\//\\}\\scan-ui.bmp" --check-chart) || ui_rc=$?
 ui_end=$(date +%s.%N)

@@ -40,7 +40,9 @@ void Install(const std::string& own) {
   std::string extension = Variable("K940_READER_EXT");
   if (!extension.empty()) {
     SetDefault(HKEY_CLASSES_ROOT, extension, kProgId);
-    SetDefault(HKEY_CLASSES_ROOT, std::string(kProgId) + "\\shell\\open\\command", "\"" + program + "\" \"%1\"");
+    std::string command = kProgId;
+    command += "\\shell\\open\\command";
+    SetDefault(HKEY_CLASSES_ROOT, command, "\"" + program + "\" \"%1\"");
   }
   HANDLE log = CreateFileA((own + "installer.log").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);

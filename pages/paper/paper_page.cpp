@@ -116,8 +116,9 @@ BOOL CPaperPage::WriteDevMode(EXTDEVMODE* pDevMode) {
     dm.dmPaperLength = static_cast<short>(paper.wLength);
     dm.dmPaperWidth = static_cast<short>(paper.wWidth);
     pDevMode->dmCustomPaper = paper.customPaper;
+    // The form name keeps at most 31 characters and always ends in a zero.
     std::memset(dm.dmFormName, 0, sizeof dm.dmFormName);
-    std::strncpy(dm.dmFormName, paper.szName, sizeof dm.dmFormName - 1);
+    std::memcpy(dm.dmFormName, paper.szName, strnlen(paper.szName, sizeof dm.dmFormName - 1));
   }
   dm.dmCopies = static_cast<short>(m_nCopies);
   dm.dmDefaultSource = static_cast<short>(m_nPaperSource);

@@ -58,7 +58,10 @@ int CALLBACK EscapeOnPrinterDc(void* context, int escape, int inSize, const void
   if (Event(p, DOCUMENTEVENT_ESCAPE, sizeof event, &event, static_cast<ULONG>(outSize), out) == DOCUMENTEVENT_FAILURE)
     return -1;
   SURFOBJ* so = p->device ? HostSurface(p->device) : nullptr;
-  auto drvEscape = reinterpret_cast<DrvEscapeFn>(HostDriverEntry(p->driver, INDEX_DrvEscape));
+  // The host hands entries out as the generic PFN; DrvEscape gets its own type
+  // back through void*, as every other entry does.
+  auto drvEscape =
+      reinterpret_cast<DrvEscapeFn>(reinterpret_cast<void*>(HostDriverEntry(p->driver, INDEX_DrvEscape)));
   if (!so || !drvEscape) return 0;
   return static_cast<int>(drvEscape(so, static_cast<ULONG>(escape), static_cast<ULONG>(inSize), const_cast<void*>(in),
                                     static_cast<ULONG>(outSize), out));

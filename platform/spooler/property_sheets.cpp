@@ -127,7 +127,7 @@ LONG DocumentPropertiesCommon(HWND window, HANDLE printer, const std::wstring& d
 }
 
 BOOL PrinterPropertiesCommon(HWND window, HANDLE printer) {
-  PrinterUse use(printer, L"");
+  PrinterUse use(printer, std::wstring());
   if (use.name().empty()) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
   const DriverUi* ui = DriverUiOfPrinter(use.name());
   if (!ui || !ui->devicePropertySheets) return SetLastError(ERROR_NOT_SUPPORTED), FALSE;

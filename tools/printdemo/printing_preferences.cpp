@@ -31,6 +31,12 @@ constexpr char kCloseEvent[] = "Global\\CVTSYCloseUI";
 // The properties program's start is slow on the test machine (Patient).
 constexpr DWORD kProgramDeadlineMs = 30000;
 
+std::string InstalledKey() {
+  std::string key = kPluginRoot;
+  key += kInstalledDriver;
+  return key;
+}
+
 // Polls until done or the (patient) deadline; through the clock, so a
 // stopped clock cannot make it spin.
 bool Until(DWORD deadlineMs, const std::function<bool()>& done) {
@@ -76,7 +82,6 @@ class ConnectionRegistration {
   bool ok() const { return ok_; }
 
  private:
-  static std::string InstalledKey() { return std::string(kPluginRoot) + kInstalledDriver; }
   // The files the connection event copies into the system folder.
   static constexpr const char* kSystemFolderFiles[] = {
       "CVTsyStr.DLL", "CVInkUtl.DLL", "CVVJLAY.DLL", "CVVJQLTY.DLL", "CVVJPAPR.DLL",
@@ -95,9 +100,9 @@ class PluginsForDriver {
  public:
   explicit PluginsForDriver(const std::wstring& driver) : key_(kPluginRoot + Narrow(driver)) {
     HKEY from = nullptr;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, (std::string(kPluginRoot) + kInstalledDriver + kDocumentPages).c_str(), 0,
-                      KEY_READ, &from) != ERROR_SUCCESS)
-      return;
+    std::string pages = InstalledKey();
+    pages += kDocumentPages;
+    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, pages.c_str(), 0, KEY_READ, &from) != ERROR_SUCCESS) return;
     char name[32];
     for (DWORD i = 0; RegEnumKeyA(from, i, name, sizeof name) == ERROR_SUCCESS; ++i) {
       char dll[MAX_PATH] = "";

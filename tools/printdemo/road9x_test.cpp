@@ -124,7 +124,9 @@ TEST_F(PrintRoad9x, PagesReachTheDeviceAsDrawn) {
       // In shades of grey, black staying black.
       EXPECT_TRUE(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c) && GetRValue(c) < 255)
           << std::hex << c << " for the fill at " << std::dec << x << "," << y;
-      if (f.colour == RGB(0, 0, 0)) EXPECT_EQ(c, f.colour);
+      if (f.colour == RGB(0, 0, 0)) {
+        EXPECT_EQ(c, f.colour);
+      }
     }
     EXPECT_EQ(device(60, 70), RGB(255, 255, 255));
   }
