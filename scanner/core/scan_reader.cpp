@@ -408,7 +408,12 @@ TW_UINT16 ReadScanData(TW_IMAGEMEMXFER* xfer) {
     g_session.ConditionCode = TWCC_BADVALUE;
     return Finish(TWRC_FAILURE, 0);
   }
-  if (p.linesRemaining <= 0 || (xfer->Memory.Flags & TWMF_DSOWNS)) return Finish(TWRC_FAILURE, 0);
+  // A failure says why: asked past the image's end, or memory that is not
+  // the application's to hand over.
+  if (p.linesRemaining <= 0 || (xfer->Memory.Flags & TWMF_DSOWNS)) {
+    g_session.ConditionCode = p.linesRemaining <= 0 ? TWCC_SEQERROR : TWCC_BADVALUE;
+    return Finish(TWRC_FAILURE, 0);
+  }
   LONG outBytes = deviceBytes;
   if (p.scanMode == 2082) outBytes = deviceBytes / 3 * 4;
   else if (p.scanMode == 2087) outBytes = deviceBytes / 3;

@@ -128,6 +128,8 @@ TW_UINT16 DS_ImageLayout(const DSRequest& r) {
 TW_UINT16 DS_ImageMemXfer(const DSRequest& r) {
   if (r.msg != MSG_GET) return RequestFailed(TWCC_BADPROTOCOL);
   if (!StateIn(STATE6, STATE7)) return RequestFailed(TWCC_SEQERROR);
+  // Without a record there is no strip to fill: the image stays where it is.
+  if (r.data == nullptr) return RequestFailed(TWCC_BADVALUE);
   State() = STATE7;
   if (g_session.HostAppCode == kPhotoshopCode) Window().UI_WatchManagerWindow(FALSE);
   return ReadScanData(static_cast<TW_IMAGEMEMXFER*>(r.data));
