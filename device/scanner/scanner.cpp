@@ -313,6 +313,10 @@ DWORD Scanner::Open(DWORD* handle, DWORD port, ScannerStatus* status) {
     std::snprintf(fields, sizeof fields, "port=%lu handle=%lu channel_error=%lu", static_cast<unsigned long>(port),
                   static_cast<unsigned long>(condition ? 0 : s.handle), static_cast<unsigned long>(channelError));
     const std::string damage = DamageIfDue(s, kCallOpen, &result, status, nullptr, nullptr, 0);
+    if (result != 0 && condition == 0) {  // an open that says it failed holds nothing
+      device_.CloseChannel(s.handle);
+      s.handle = 0;
+    }
     AppendScanLog("open", result, condition, fields + damage);
     return result;
   });

@@ -413,6 +413,8 @@ TW_UINT16 ReadScanData(TW_IMAGEMEMXFER* xfer) {
 
   if (p.linesRemaining == p.linesPerPass) {
     TW_UINT16 rc = StartPass(job);
+    // A device that would not start the scan: the failure says so.
+    if (rc == TWRC_FAILURE) g_session.ConditionCode = TWCC_OPERATIONERROR;
     if (rc != TWRC_SUCCESS) return Finish(rc, g_scannerStatus.condition ? 1 : 0);
   }
 

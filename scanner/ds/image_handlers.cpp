@@ -61,7 +61,8 @@ bool TakeEdges(double nearEdge, double farEdge, double max, bool* clamped, LONG*
   if (farEdge <= nearEdge) return false;
   *nearOut = static_cast<LONG>(nearEdge * kUnitsPerInch);
   *farOut = static_cast<LONG>(farEdge * kUnitsPerInch);
-  return true;
+  // Edges closer than a device unit make a frame of nothing.
+  return *farOut > *nearOut;
 }
 
 TW_UINT16 SetFrame(TW_IMAGELAYOUT* layout, ScanJob* job) {

@@ -49,6 +49,7 @@ TEST_F(CarelessAppTest, NegativeReversedAndEmptyFramesAreRefusedAndLeaveTheFrame
       {-3, -2, -1, -1, TWRC_FAILURE},      // all left of and above the bed
       {-32768, 0, -32767, 1, TWRC_FAILURE},
       {0, 0, 0, 0, TWRC_FAILURE},
+      {1, 1, 1 + 1 / 65536.0, 2, TWRC_FAILURE},  // closer than a device unit (kept as a frame of nothing)
       {9000, 9000, 9001, 9001, TWRC_FAILURE},  // beyond the bed: both edges end at its end
       {-1, -1, 1, 1, TWRC_CHECKSTATUS},    // taken from the bed's corner
       {1, 1, 32767, 32767, TWRC_CHECKSTATUS},

@@ -158,6 +158,7 @@ struct ContainerRow {
   std::function<TW_UINT16(const Answer&)> conType;
   std::function<HGLOBAL(const Answer&)> handle;
   TW_UINT16 onOneValue, onEnumeration, onRange;
+  bool itemTypeOnly = false;  // wrong only by its item type (the transfer mechanism takes any)
 };
 
 TW_UINT16 OtherType(TW_UINT16 type) { return type == TWTY_FIX32 ? TWTY_UINT16 : TWTY_FIX32; }
@@ -186,9 +187,9 @@ const std::vector<ContainerRow>& ContainerRows() {
        TWCC_LOWMEMORY, TWCC_LOWMEMORY, TWCC_LOWMEMORY},
       {"a one-value of another item type", fixed(TWON_ONEVALUE),
        [](const Answer& a) { return Container(OneValue(OtherType(a.itemType()), 1)); }, kAccepted, TWCC_LOWMEMORY,
-       TWCC_LOWMEMORY},
+       TWCC_LOWMEMORY, true},
       {"a one-value of text items", fixed(TWON_ONEVALUE), [](const Answer&) { return Container(OneValue(TWTY_STR255, 1)); },
-       kAccepted, TWCC_LOWMEMORY, TWCC_LOWMEMORY},
+       kAccepted, TWCC_LOWMEMORY, TWCC_LOWMEMORY, true},
       {"an enumeration of 0 items", fixed(TWON_ENUMERATION),
        [](const Answer& a) { return Container(Enumeration(a.itemType(), 0, 0, 0)); }, TWCC_BADVALUE, TWCC_BADVALUE,
        TWCC_BADVALUE},
@@ -239,22 +240,24 @@ TEST_F(CapabilityTest, EveryCapabilitySetWithBrokenContainersIsRefusedWithItsCon
     for (const ContainerRow& row : ContainerRows()) {
       SCOPED_TRACE(::testing::Message() << "capability 0x" << std::hex << a.cap << ": " << row.what);
       const HGLOBAL handle = row.handle(a);
+      const bool live = handle && GlobalSize(handle) != 0;
       TW_UINT16 condition = 0;
       DWORD fault = 0;
       TW_UINT16 rc = TWRC_FAILURE;
       ASSERT_TRUE(SehGuard([&] { rc = Set(a.cap, row.conType(a), handle, &condition); }, &fault))
           << "exception 0x" << std::hex << fault;
-      const TW_UINT16 want = a.readOnly() ? TWCC_BADCAP
-                             : a.conType == TWON_ONEVALUE    ? row.onOneValue
-                             : a.conType == TWON_ENUMERATION ? row.onEnumeration
-                                                             : row.onRange;
+      const TW_UINT16 want = a.readOnly()                               ? TWCC_BADCAP
+                             : row.itemTypeOnly && a.cap == ICAP_XFERMECH ? kAccepted
+                             : a.conType == TWON_ONEVALUE                 ? row.onOneValue
+                             : a.conType == TWON_ENUMERATION              ? row.onEnumeration
+                                                                          : row.onRange;
       if (want == kAccepted) {
         EXPECT_TRUE(rc == TWRC_SUCCESS || rc == TWRC_CHECKSTATUS) << "rc " << rc << ", condition " << condition;
       } else {
         EXPECT_EQ(rc, TWRC_FAILURE);
         EXPECT_EQ(condition, want);
       }
-      if (handle && GlobalSize(handle)) GlobalFree(handle);
+      if (live) GlobalFree(handle);
       ExpectCapabilitySound(a);
     }
   }

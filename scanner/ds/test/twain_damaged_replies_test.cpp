@@ -19,9 +19,10 @@ namespace {
 constexpr uint32_t kSeed = 0xD4A6ED01;
 const double kFrame[4] = {0, 0, 2, 2};
 
-// The condition codes a scan may end with when a reply was damaged.
+// The endings of a scan whose reply was damaged: a failure with its
+// condition code, or a cancel (a window the device refused).
 bool ScanCondition(const std::string& error) {
-  for (const char* allowed : {"condition 5", "condition 11", "condition 2", "condition 10"}) {
+  for (const char* allowed : {"condition 5", "condition 11", "condition 2", "condition 10", "rc 3, condition 0"}) {
     if (error.find(allowed) != std::string::npos && error.size() - error.find(allowed) == std::string(allowed).size()) {
       return true;
     }
@@ -80,7 +81,8 @@ TEST_F(DamagedRepliesTest, EachCallOfAScanDamagedInTurn) {
 }
 
 // One damaged reply at each call of the source's open: the open fails with
-// its reason or the source opens, and the next open scans the chart.
+// its reason, or the source opens and a scan on what it was told ends
+// without a fault; the next open, with good replies, scans the chart.
 TEST_F(DamagedRepliesTest, EachCallOfTheOpenDamagedInTurn) {
   BoxAnswerer answerer("ok", false);
   session_.Close();
@@ -102,11 +104,13 @@ TEST_F(DamagedRepliesTest, EachCallOfTheOpenDamagedInTurn) {
     SCOPED_TRACE(::testing::Message() << "seed " << kSeed << " round " << i << ", call " << skip << ": "
                                       << DamageOf(scanner_));
     scanner_.ClearFaults();
-    if (!opened) {
-      ASSERT_TRUE(session_.Open(&error)) << error;
-    }
     ScannedImage image;
     TW_IMAGELAYOUT layout = {};
+    if (opened) {
+      ASSERT_TRUE(SehGuard([&] { session_.ScanNative(100, kFrame, &image, &layout, &error); }, &fault))
+          << "exception 0x" << std::hex << fault;
+    }
+    ASSERT_TRUE(session_.Open(&error)) << error;
     ASSERT_TRUE(session_.ScanNative(100, kFrame, &image, &layout, &error)) << error;
     EXPECT_EQ(CheckChart(image, layout, 0), "match");
   }
