@@ -131,11 +131,12 @@ TW_UINT16 StartPass(ScanJob* job) {
   const DWORD windowResult = DeviceCommand(Handle(), NDCMD_SET_WINDOW, &g_scanWindow.directory, nullptr, &g_scannerStatus);
   ReleaseDeviceLut(&g_scanWindow, &lut);
   if (windowResult != 0) return TWRC_CANCEL;
-  if (WaitDeviceReady(Handle(), OriginalUnit(), &g_scannerStatus) != 0 ||
-      DeviceCommand(Handle(), NDCMD_START_SCAN, nullptr, nullptr, &g_scannerStatus) != 0) {
-    return TWRC_FAILURE;
-  }
+  if (WaitDeviceReady(Handle(), OriginalUnit(), &g_scannerStatus) != 0) return TWRC_FAILURE;
+  // Ended whatever the start answers: a start whose answer was lost may
+  // have set the device scanning, and a device left scanning refuses the
+  // next window.
   ScanEndSent = FALSE;
+  if (DeviceCommand(Handle(), NDCMD_START_SCAN, nullptr, nullptr, &g_scannerStatus) != 0) return TWRC_FAILURE;
   g_progress.deviceBytesPerPass = g_progress.deviceBytesPerLine / g_progress.passes;
   --g_progress.passesRemaining;
   return TWRC_SUCCESS;

@@ -19,6 +19,27 @@ inline const std::string& CarelessDeviceFolder() {
   return scannertest::DeviceFolder("k940-twain-careless", simdevice::kDeviceDirVariable);
 }
 
+// A frame of one strip for the rounds with damaged replies (inches).
+inline constexpr double kSmallFrame[4] = {0, 0, 1, 1};
+
+// The endings of a scan whose reply was damaged: a failure with its
+// condition code, or a cancel (a window the device refused).
+inline bool DamagedScanEnding(const std::string& error) {
+  for (const char* allowed : {"condition 5", "condition 11", "condition 2", "condition 10", "rc 3, condition 0"}) {
+    if (error.find(allowed) != std::string::npos && error.size() - error.find(allowed) == std::string(allowed).size()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+inline std::string ReplyDamageOf(simdevice::Scanner& scanner) {
+  for (const auto& e : scanner.ReadScanLog()) {
+    if (!e.Field("damage").empty()) return e.call + " " + e.Field("damage");
+  }
+  return "none";
+}
+
 class CarelessAppTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {

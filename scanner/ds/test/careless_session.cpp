@@ -180,6 +180,7 @@ bool CarelessSession::ScanNative(double dpi, const double frame[4], ScannedImage
     BackToOpen();
     return false;
   }
+  image->pixelType = info.PixelType;
   TW_HANDLE dib = nullptr;
   const TW_UINT16 rc = Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib);
   bool ok = rc == TWRC_XFERDONE && ImageFromDibHandle(static_cast<HGLOBAL>(dib), image);

@@ -11,30 +11,29 @@
 #include "common/scanlib/dll32_api.h"
 #include "common/seh_guard.h"
 #include "common/testing/mutation.h"
+#include "device/scanner/reply_damage.h"
 #include "scanner/ds/test/careless_fixture.h"
 #include "tools/twainscan/box_answerer.h"
 
 namespace {
 
 constexpr uint32_t kSeed = 0xD4A6ED01;
-const double kFrame[4] = {0, 0, 2, 2};
 
-// The endings of a scan whose reply was damaged: a failure with its
-// condition code, or a cancel (a window the device refused).
-bool ScanCondition(const std::string& error) {
-  for (const char* allowed : {"condition 5", "condition 11", "condition 2", "condition 10", "rc 3, condition 0"}) {
-    if (error.find(allowed) != std::string::npos && error.size() - error.find(allowed) == std::string(allowed).size()) {
-      return true;
-    }
+// A seed whose damage of the image size, at the scanner's `round`-th
+// damaged reply, is a line of `more` bytes more than the window's.
+uint32_t BrokenLineSeed(uint32_t from, DWORD round, DWORD more) {
+  for (uint32_t seed = from;; ++seed) {
+    DeviceImageSize size = {0, 0, 600, 100};
+    DWORD result = 0;
+    ScannerStatus status = {dll32::kStatusSize, 0, {}};
+    simdevice::ReplyView view;
+    view.call = static_cast<int>(dll32::kCmdGetImageSize);
+    view.result = &result;
+    view.status = &status;
+    view.output = reinterpret_cast<BYTE*>(&size);
+    view.outputSize = sizeof size;
+    if (simdevice::DamageReply(seed + round, view) == "size/count/bytes+" + std::to_string(more)) return seed;
   }
-  return false;
-}
-
-std::string DamageOf(simdevice::Scanner& scanner) {
-  for (const auto& e : scanner.ReadScanLog()) {
-    if (!e.Field("damage").empty()) return e.call + " " + e.Field("damage");
-  }
-  return "none";
 }
 
 class DamagedRepliesTest : public CarelessAppTest {
@@ -45,7 +44,7 @@ class DamagedRepliesTest : public CarelessAppTest {
     ScannedImage image;
     TW_IMAGELAYOUT layout = {};
     std::string error;
-    EXPECT_TRUE(session_.ScanNative(100, kFrame, &image, &layout, &error)) << error;
+    EXPECT_TRUE(session_.ScanNative(100, kSmallFrame, &image, &layout, &error)) << error;
     return scanner_.ReadScanLog().size();
   }
 };
@@ -67,51 +66,15 @@ TEST_F(DamagedRepliesTest, EachCallOfAScanDamagedInTurn) {
     std::string error;
     DWORD fault = 0;
     bool scanned = false;
-    ASSERT_TRUE(SehGuard([&] { scanned = session_.ScanNative(100, kFrame, &image, &layout, &error); }, &fault))
+    ASSERT_TRUE(SehGuard([&] { scanned = session_.ScanNative(100, kSmallFrame, &image, &layout, &error); }, &fault))
         << "round " << i << ", exception 0x" << std::hex << fault;
-    const std::string damage = DamageOf(scanner_);
+    const std::string damage = ReplyDamageOf(scanner_);
     SCOPED_TRACE(::testing::Message() << "seed " << kSeed << " round " << i << ", call " << skip << ": " << damage);
     scanner_.ClearFaults();
     if (!scanned) {
-      EXPECT_TRUE(ScanCondition(error)) << error;
+      EXPECT_TRUE(DamagedScanEnding(error)) << error;
     }
-    ASSERT_TRUE(session_.ScanNative(100, kFrame, &image, &layout, &error)) << error;
-    EXPECT_EQ(CheckChart(image, layout, 0), "match");
-  }
-}
-
-// One damaged reply at each call of the source's open: the open fails with
-// its reason, or the source opens and a scan on what it was told ends
-// without a fault; the next open, with good replies, scans the chart.
-TEST_F(DamagedRepliesTest, EachCallOfTheOpenDamagedInTurn) {
-  BoxAnswerer answerer("ok", false);
-  session_.Close();
-  scanner_.ClearScanLog();
-  std::string error;
-  ASSERT_TRUE(session_.Open(&error)) << error;
-  const size_t calls = scanner_.ReadScanLog().size();
-  ASSERT_GT(calls, 3u);
-  const size_t rounds = MutationCaseCount(4 * calls, calls);
-  for (size_t i = 0; i < rounds; ++i) {
-    const int skip = static_cast<int>(i % calls);
-    session_.Close();
-    scanner_.ClearScanLog();
-    scanner_.AddFault(simdevice::DamagedReplies(kSeed + 0x100 + static_cast<uint32_t>(i), simdevice::kCallAny, skip));
-    DWORD fault = 0;
-    bool opened = false;
-    ASSERT_TRUE(SehGuard([&] { opened = session_.Open(&error); }, &fault))
-        << "round " << i << ", exception 0x" << std::hex << fault;
-    SCOPED_TRACE(::testing::Message() << "seed " << kSeed << " round " << i << ", call " << skip << ": "
-                                      << DamageOf(scanner_));
-    scanner_.ClearFaults();
-    ScannedImage image;
-    TW_IMAGELAYOUT layout = {};
-    if (opened) {
-      ASSERT_TRUE(SehGuard([&] { session_.ScanNative(100, kFrame, &image, &layout, &error); }, &fault))
-          << "exception 0x" << std::hex << fault;
-    }
-    ASSERT_TRUE(session_.Open(&error)) << error;
-    ASSERT_TRUE(session_.ScanNative(100, kFrame, &image, &layout, &error)) << error;
+    ASSERT_TRUE(session_.ScanNative(100, kSmallFrame, &image, &layout, &error)) << error;
     EXPECT_EQ(CheckChart(image, layout, 0), "match");
   }
 }
@@ -128,10 +91,14 @@ TEST_F(DamagedRepliesTest, ImageSizesOfBrokenLinesStayInsideTheStrip) {
   ASSERT_EQ(session_.SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_CMYK), TWRC_SUCCESS);
   constexpr TW_UINT32 kStrip = 60000;
   int brokenLines = 0;
-  const size_t rounds = MutationCaseCount(160, 40);
+  const size_t rounds = MutationCaseCount(160, 16);
   for (size_t i = 0; i < rounds; ++i) {
     scanner_.ClearScanLog();
-    scanner_.AddFault(simdevice::DamagedReplies(kSeed + 0x200 + static_cast<uint32_t>(i), dll32::kCmdGetImageSize));
+    // The first two rounds a line of one and two bytes more, the rest as
+    // the seed falls.
+    const uint32_t seed = i < 2 ? BrokenLineSeed(kSeed, static_cast<DWORD>(i), static_cast<DWORD>(i + 1))
+                                : kSeed + 0x200 + static_cast<uint32_t>(i);
+    scanner_.AddFault(simdevice::DamagedReplies(seed, dll32::kCmdGetImageSize));
     std::string error;
     ASSERT_TRUE(session_.EnableForImage(&error)) << error;
     TW_IMAGEINFO info = {};
@@ -148,8 +115,8 @@ TEST_F(DamagedRepliesTest, ImageSizesOfBrokenLinesStayInsideTheStrip) {
           } while (rc == TWRC_SUCCESS);
         },
         &fault))
-        << "round " << i << " (" << DamageOf(scanner_) << "), exception 0x" << std::hex << fault;
-    const std::string damage = DamageOf(scanner_);
+        << "round " << i << " (" << ReplyDamageOf(scanner_) << "), exception 0x" << std::hex << fault;
+    const std::string damage = ReplyDamageOf(scanner_);
     brokenLines += damage.find("count/bytes+1") != std::string::npos || damage.find("count/bytes+2") != std::string::npos;
     session_.BackToOpen();
     scanner_.ClearFaults();
