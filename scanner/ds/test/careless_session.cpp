@@ -181,6 +181,8 @@ bool CarelessSession::ScanNative(double dpi, const double frame[4], ScannedImage
     return false;
   }
   image->pixelType = info.PixelType;
+  image->xDpi = info.XResolution.Whole + info.XResolution.Frac / 65536.0;
+  image->yDpi = info.YResolution.Whole + info.YResolution.Frac / 65536.0;
   TW_HANDLE dib = nullptr;
   const TW_UINT16 rc = Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib);
   bool ok = rc == TWRC_XFERDONE && ImageFromDibHandle(static_cast<HGLOBAL>(dib), image);

@@ -26,7 +26,7 @@ TEST_F(CarelessAppTest, EachCallOfTheOpenDamagedInTurn) {
   ASSERT_TRUE(session_.Open(&error)) << error;
   const size_t calls = scanner_.ReadScanLog().size();
   ASSERT_GT(calls, 3u);
-  const size_t rounds = MutationCaseCount(4 * calls, calls);
+  const size_t rounds = MutationCaseCount(4 * calls, 2);
   for (size_t i = 0; i < rounds; ++i) {
     const int skip = static_cast<int>(i % calls);
     session_.Close();

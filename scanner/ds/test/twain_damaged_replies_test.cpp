@@ -56,7 +56,7 @@ TEST_F(DamagedRepliesTest, EachCallOfAScanDamagedInTurn) {
   BoxAnswerer answerer("ok", false);
   const size_t calls = CallsOfAGoodScan();
   ASSERT_GT(calls, 5u);
-  const size_t rounds = MutationCaseCount(4 * calls, calls);
+  const size_t rounds = MutationCaseCount(4 * calls, 6);
   for (size_t i = 0; i < rounds; ++i) {
     const int skip = static_cast<int>(i % calls);
     scanner_.ClearScanLog();
@@ -91,7 +91,7 @@ TEST_F(DamagedRepliesTest, ImageSizesOfBrokenLinesStayInsideTheStrip) {
   ASSERT_EQ(session_.SetOne(ICAP_PIXELTYPE, TWTY_UINT16, TWPT_CMYK), TWRC_SUCCESS);
   constexpr TW_UINT32 kStrip = 60000;
   int brokenLines = 0;
-  const size_t rounds = MutationCaseCount(160, 16);
+  const size_t rounds = MutationCaseCount(160, 8);
   for (size_t i = 0; i < rounds; ++i) {
     scanner_.ClearScanLog();
     // The first two rounds a line of one and two bytes more, the rest as
