@@ -14,6 +14,7 @@
 
 #include "common/scanlib/raw_scan_file.h"
 #include "device/scanner/raw_file_source.h"
+#include "device/scanner/reply_damage.h"
 #include "device/scanner/scan_image.h"
 #include "device/scanner/scanner_state.h"
 #include "device/scanner/test_chart.h"
@@ -311,7 +312,12 @@ DWORD Scanner::Open(DWORD* handle, DWORD port, ScannerStatus* status) {
     char fields[96];
     std::snprintf(fields, sizeof fields, "port=%lu handle=%lu channel_error=%lu", static_cast<unsigned long>(port),
                   static_cast<unsigned long>(condition ? 0 : s.handle), static_cast<unsigned long>(channelError));
-    AppendScanLog("open", result, condition, fields);
+    const std::string damage = DamageIfDue(s, kCallOpen, &result, status, nullptr, nullptr, 0);
+    if (result != 0 && condition == 0) {  // an open that says it failed holds nothing
+      device_.CloseChannel(s.handle);
+      s.handle = 0;
+    }
+    AppendScanLog("open", result, condition, fields + damage);
     return result;
   });
 }
@@ -330,7 +336,8 @@ DWORD Scanner::Close(DWORD handle, ScannerStatus* status) {
     }
     FillStatus(status, condition, s.feederSheets);
     DWORD result = condition ? kFailed : 0;
-    AppendScanLog("close", result, condition, "handle=" + std::to_string(handle));
+    const std::string damage = DamageIfDue(s, kCallClose, &result, status, nullptr, nullptr, 0);
+    AppendScanLog("close", result, condition, "handle=" + std::to_string(handle) + damage);
     return result;
   });
 }
@@ -377,7 +384,8 @@ DWORD Scanner::Read(DWORD handle, void* buffer, DWORD wanted, DWORD* got, Scanne
     char fields[96];
     std::snprintf(fields, sizeof fields, "wanted=%lu got=%lu position=%lu", static_cast<unsigned long>(wanted),
                   static_cast<unsigned long>(reported), static_cast<unsigned long>(s.position));
-    AppendScanLog("read", result, condition, fields);
+    const std::string damage = got ? DamageIfDue(s, kCallRead, &result, status, nullptr, got, wanted) : "";
+    AppendScanLog("read", result, condition, fields + damage);
     return result;
   });
 }
@@ -389,6 +397,7 @@ DWORD Scanner::Command(DWORD handle, DWORD code, void* input, void* output, Scan
     DWORD condition = CommandLocked(s, handle, code, input, output, status, fields);
     FillStatus(status, condition, s.feederSheets);
     DWORD result = condition ? kFailed : 0;
+    fields += DamageIfDue(s, static_cast<int>(code), &result, status, output, nullptr, 0);
     AppendScanLog(std::to_string(code), result, condition, fields);
     return result;
   });
@@ -527,6 +536,22 @@ DWORD Scanner::CommandLocked(State& s, DWORD handle, DWORD code, void* input, vo
     default:
       return kConditionUnknownCommand;
   }
+}
+
+std::string Scanner::DamageIfDue(State& s, int call, DWORD* result, ScannerStatus* status, void* output, DWORD* count,
+                                 DWORD wanted) {
+  const ScanFault* fault = s.Strike(call, ScanFaultKind::DamagedReply);
+  if (!fault) return "";
+  ReplyView view;
+  view.call = call;
+  view.result = result;
+  view.status = status;
+  view.output = static_cast<BYTE*>(output);
+  view.outputSize = output && call < kCallOpen ? OutputRecordSize(static_cast<DWORD>(call)) : 0;
+  view.count = count;
+  view.wanted = wanted;
+  if (view.outputSize == 0) view.output = nullptr;
+  return " damage=" + DamageReply(fault->value + s.repliesDamaged++, view);
 }
 
 // ---------------------------------------------------------------- tests

@@ -62,11 +62,14 @@ inline constexpr int kTakesLookupTable = 0x01;
 inline constexpr int kCallAny = 0;
 inline constexpr int kCallOpen = 1000;
 inline constexpr int kCallRead = 1001;
+inline constexpr int kCallClose = 1002;
 
 enum class ScanFaultKind : uint8_t {
   Condition = 1,    // the call fails with condition `value` (50 busy, 0x3D00 jam, 0x3F00 cover, ...)
   ShortRead = 2,    // a read delivers at most `value` bytes (and succeeds)
   OverReport = 3,   // a read reports `value` bytes more than it delivered
+  DamagedReply = 4, // the call's reply is damaged as the seed `value` picks (reply_damage.h): cut
+                    // short, running long, a wrong status header or a wrong count
 };
 
 struct ScanFault {
@@ -80,6 +83,12 @@ struct ScanFault {
 inline ScanFault BusyFault(int call, int times) { return {ScanFaultKind::Condition, call, dll32::kConditionBusy, 0, times}; }
 inline ScanFault JamFault(int call) { return {ScanFaultKind::Condition, call, dll32::kConditionPaperJam, 0, 1}; }
 inline ScanFault CoverFault(int call) { return {ScanFaultKind::Condition, call, dll32::kConditionCoverOpen, 0, 1}; }
+// Damaged replies from a seed: `times` calls of `call` after `skip` good
+// ones (kCallAny: every call counts). Off unless a test adds it; the log
+// line of a damaged call says what was done (`damage=`).
+inline ScanFault DamagedReplies(uint32_t seed, int call = kCallAny, int skip = 0, int times = 1) {
+  return {ScanFaultKind::DamagedReply, call, seed, skip, times};
+}
 
 // Conditions of the stand-in's own (beside those of dll32_api.h).
 inline constexpr DWORD kConditionNoDevice = 0x2001;     // the "SCAN" channel did not open or was lost
@@ -144,6 +153,10 @@ class Scanner {
   DWORD CommandLocked(State& s, DWORD handle, DWORD code, void* input, void* output, ScannerStatus* status,
                       std::string& fields);
   void AppendScanLog(const std::string& call, DWORD result, DWORD condition, const std::string& fields);
+  // A damaged reply when one is due for the call: " damage=..." for its log
+  // line, else "".
+  std::string DamageIfDue(State& s, int call, DWORD* result, ScannerStatus* status, void* output, DWORD* count,
+                          DWORD wanted);
 
   std::string folder_;
   Device device_;

@@ -59,7 +59,8 @@ std::string Scanner::State::Serialise() const {
       << "lookup_table " << Hex(lookupTable) << "\n"
       << "scan " << scanning << " " << page << " " << position << "\n"
       << "feeder " << feederSheets << " " << sheetsTaken << "\n"
-      << "raw_file " << rawFile << "\n";
+      << "raw_file " << rawFile << "\n"
+      << "replies_damaged " << repliesDamaged << "\n";
   for (const ScanFault& f : faults) {
     out << "fault " << int(f.kind) << " " << f.call << " " << f.value << " " << f.skip << " " << f.times << "\n";
   }
@@ -107,6 +108,8 @@ void Scanner::State::Parse(const std::string& text) {
       fields >> feederSheets >> sheetsTaken;
     } else if (key == "raw_file") {
       fields >> rawFile;
+    } else if (key == "replies_damaged") {
+      fields >> repliesDamaged;
     } else if (key == "fault") {
       ScanFault f;
       int kind = 0;

@@ -28,6 +28,7 @@ struct Scanner::State {
   int sheetsTaken = 0;
   DWORD rawFile = 0;         // the raw scan file's handle (in the caller's process) of a window whose source is 1
   std::vector<ScanFault> faults;
+  DWORD repliesDamaged = 0;  // counts the damaged replies, so each differs
 
   std::string Serialise() const;
   void Parse(const std::string& text);

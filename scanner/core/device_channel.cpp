@@ -135,16 +135,21 @@ void FreeDeviceLibrary() {
 
 // ---------------------------------------------------------------- calls
 
+// Every call gets a status block of the right size: a reply that spoiled
+// the size word would otherwise have every later call refused.
 DWORD DeviceOpen(DWORD* handle, DWORD port, ScannerStatus* status) {
+  status->size = dll32::kStatusSize;
   return g_deviceLibrary.open ? g_deviceLibrary.open(handle, port, status) : kFailed;
 }
 
 DWORD DeviceClose(DWORD handle, ScannerStatus* status) {
+  status->size = dll32::kStatusSize;
   return g_deviceLibrary.close ? g_deviceLibrary.close(handle, status) : kFailed;
 }
 
 DWORD DeviceRead(DWORD handle, void* buffer, DWORD wanted, DWORD* got, ScannerStatus* status) {
   if (!g_deviceLibrary.read) return kFailed;
+  status->size = dll32::kStatusSize;
   *got = 0;
   DWORD result = g_deviceLibrary.read(handle, buffer, wanted, got, status);
   if (result == 0 && *got > wanted) {  // the library claims bytes the buffer cannot hold
@@ -156,6 +161,7 @@ DWORD DeviceRead(DWORD handle, void* buffer, DWORD wanted, DWORD* got, ScannerSt
 }
 
 DWORD DeviceCommand(DWORD handle, DWORD code, void* input, void* output, ScannerStatus* status) {
+  status->size = dll32::kStatusSize;
   return g_deviceLibrary.command ? g_deviceLibrary.command(handle, code, input, output, status) : kFailed;
 }
 

@@ -72,6 +72,7 @@ DWORD ColourTable(TW_INT16 pixelType, int bits, RGBQUAD* table) {
 bool TransferInfo(TW_IMAGEINFO* info) {
   if (GetImageInfo(info) != TWRC_SUCCESS) return false;
   if (info->ImageWidth <= 0 || info->ImageLength <= 0) {
+    g_session.ConditionCode = TWCC_OPERATIONERROR;  // the failure says why, beside the box
     MessageBeep(static_cast<UINT>(-1));
     UI_MessageBox(nullptr, kMsgScanAreaTooSmall, kMsgError, MB_OK | MB_ICONEXCLAMATION);
     return false;

@@ -80,6 +80,11 @@ LONG TurnedPackedLines(LONG lines, bool bottomUp, TW_UINT32 bufferBytes) {
   return 0;
 }
 
+// The bytes a CMYK strip needs a line: its output line, or the device's
+// line read into the same space when that is longer (a device line that is
+// not whole pixels).
+LONG CmykLineSpace(LONG outBytes, LONG deviceBytes) { return std::max(outBytes, deviceBytes); }
+
 // The three-byte pixels read behind the first quarter become four-byte CMYK.
 void RgbToCmyk(BYTE* out, LONG pixels, const BYTE* in) {
   for (LONG i = 0; i < pixels; ++i) {
@@ -126,11 +131,12 @@ TW_UINT16 StartPass(ScanJob* job) {
   const DWORD windowResult = DeviceCommand(Handle(), NDCMD_SET_WINDOW, &g_scanWindow.directory, nullptr, &g_scannerStatus);
   ReleaseDeviceLut(&g_scanWindow, &lut);
   if (windowResult != 0) return TWRC_CANCEL;
-  if (WaitDeviceReady(Handle(), OriginalUnit(), &g_scannerStatus) != 0 ||
-      DeviceCommand(Handle(), NDCMD_START_SCAN, nullptr, nullptr, &g_scannerStatus) != 0) {
-    return TWRC_FAILURE;
-  }
+  if (WaitDeviceReady(Handle(), OriginalUnit(), &g_scannerStatus) != 0) return TWRC_FAILURE;
+  // Ended whatever the start answers: a start whose answer was lost may
+  // have set the device scanning, and a device left scanning refuses the
+  // next window.
   ScanEndSent = FALSE;
+  if (DeviceCommand(Handle(), NDCMD_START_SCAN, nullptr, nullptr, &g_scannerStatus) != 0) return TWRC_FAILURE;
   g_progress.deviceBytesPerPass = g_progress.deviceBytesPerLine / g_progress.passes;
   --g_progress.passesRemaining;
   return TWRC_SUCCESS;
@@ -175,8 +181,11 @@ TW_UINT16 ReadStrip(BYTE* out, LONG lines, LONG outBytes) {
     return TWRC_SUCCESS;
   }
   if (mode == 2082) {
-    // Read behind the first quarter, then widened in place from the front.
-    BYTE* behind = out + static_cast<size_t>(lines) * outBytes / 4;
+    // Read at the end of the strip's space (behind its first quarter when
+    // a device line is whole pixels), then widened in place from the front.
+    // A line of one or two bytes more than its pixels must not run past it.
+    const LONG space = CmykLineSpace(outBytes, deviceBytes);
+    BYTE* behind = out + static_cast<size_t>(lines) * space - static_cast<size_t>(lines) * deviceBytes;
     if (TW_UINT16 rc = ReadDevice(behind, static_cast<DWORD>(lines * deviceBytes))) return rc;
     if (g_scan.softwareTone) ApplyToneToLines(behind, deviceBytes, lines, g_progress.pixelCode, 0, FALSE);
     std::vector<BYTE> line(static_cast<size_t>(deviceBytes));
@@ -301,6 +310,12 @@ TW_UINT16 GetImageInfo(TW_IMAGEINFO* info) {
     ShowDeviceCondition(nullptr, result, &g_scannerStatus);
     return Fail(TWCC_SEQERROR);
   }
+  // Counts beyond a signed number are no image the device can deliver (as
+  // lines, 0xFFFFFFFF read as -1 and passed every size check).
+  if (size.bytesPerLine > 0x7FFFFFFFu || size.lines > 0x7FFFFFFFu) {
+    g_progress.XferPhase = kXferCannotStart;
+    return Fail(TWCC_OPERATIONERROR);
+  }
   const int pixelCode = dw.pixelCode, bits = dw.bitsPerSample, bytesPerSample = (bits + 7) / 8;
   LONG devicePixels;
   if (pixelCode == 0 || pixelCode == 1) {
@@ -399,6 +414,8 @@ TW_UINT16 ReadScanData(TW_IMAGEMEMXFER* xfer) {
 
   if (p.linesRemaining == p.linesPerPass) {
     TW_UINT16 rc = StartPass(job);
+    // A device that would not start the scan: the failure says so.
+    if (rc == TWRC_FAILURE) g_session.ConditionCode = TWCC_OPERATIONERROR;
     if (rc != TWRC_SUCCESS) return Finish(rc, g_scannerStatus.condition ? 1 : 0);
   }
 
@@ -408,13 +425,19 @@ TW_UINT16 ReadScanData(TW_IMAGEMEMXFER* xfer) {
     g_session.ConditionCode = TWCC_BADVALUE;
     return Finish(TWRC_FAILURE, 0);
   }
-  if (p.linesRemaining <= 0 || (xfer->Memory.Flags & TWMF_DSOWNS)) return Finish(TWRC_FAILURE, 0);
+  // A failure says why: asked past the image's end, or memory that is not
+  // the application's to hand over.
+  if (p.linesRemaining <= 0 || (xfer->Memory.Flags & TWMF_DSOWNS)) {
+    g_session.ConditionCode = p.linesRemaining <= 0 ? TWCC_SEQERROR : TWCC_BADVALUE;
+    return Finish(TWRC_FAILURE, 0);
+  }
   LONG outBytes = deviceBytes;
   if (p.scanMode == 2082) outBytes = deviceBytes / 3 * 4;
   else if (p.scanMode == 2087) outBytes = deviceBytes / 3;
   else if (p.scanMode == 2095) outBytes = deviceBytes / 2;
   else if (p.scanMode == 2096) outBytes = (deviceBytes + 1) / 2;
-  LONG lines = outBytes > 0 ? static_cast<LONG>(xfer->Memory.Length / static_cast<TW_UINT32>(outBytes)) : 0;
+  const LONG lineSpace = p.scanMode == 2082 ? CmykLineSpace(outBytes, deviceBytes) : outBytes;
+  LONG lines = outBytes > 0 ? static_cast<LONG>(xfer->Memory.Length / static_cast<TW_UINT32>(lineSpace)) : 0;
   if (lines == 0) {
     g_session.ConditionCode = TWCC_OPERATIONERROR;
     return Finish(TWRC_FAILURE, 0);

@@ -61,7 +61,8 @@ bool TakeEdges(double nearEdge, double farEdge, double max, bool* clamped, LONG*
   if (farEdge <= nearEdge) return false;
   *nearOut = static_cast<LONG>(nearEdge * kUnitsPerInch);
   *farOut = static_cast<LONG>(farEdge * kUnitsPerInch);
-  return true;
+  // Edges closer than a device unit make a frame of nothing.
+  return *farOut > *nearOut;
 }
 
 TW_UINT16 SetFrame(TW_IMAGELAYOUT* layout, ScanJob* job) {
@@ -128,6 +129,8 @@ TW_UINT16 DS_ImageLayout(const DSRequest& r) {
 TW_UINT16 DS_ImageMemXfer(const DSRequest& r) {
   if (r.msg != MSG_GET) return RequestFailed(TWCC_BADPROTOCOL);
   if (!StateIn(STATE6, STATE7)) return RequestFailed(TWCC_SEQERROR);
+  // Without a record there is no strip to fill: the image stays where it is.
+  if (r.data == nullptr) return RequestFailed(TWCC_BADVALUE);
   State() = STATE7;
   if (g_session.HostAppCode == kPhotoshopCode) Window().UI_WatchManagerWindow(FALSE);
   return ReadScanData(static_cast<TW_IMAGEMEMXFER*>(r.data));
