@@ -90,7 +90,8 @@ class SettingsFileMutation : public StoreTest {
       LONG x = 0, y = 0;
       UI_GetOutputSize(job, &x, &y, FALSE);
     }
-    BuildToneTables(256, GetToneFlags(TRUE), FALSE);
+    BuildOutputRangeTables(256, TRUE);
+    BuildToneTables(256, GetToneFlags(TRUE), TRUE);
     ToneTableSet tables{};
     GetAttribute(ATTR_TONE_TABLES, &tables);
     for (HGLOBAL table : tables.table) {
