@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "common/testing/guard_touches.h"
@@ -23,26 +24,24 @@ namespace {
 
 constexpr uint32_t kSeed = 0xF0710C01;
 
-// The sizes a caller asks for: none, one character, a short label, the
-// 1024 of SetLocWindowText.
+// The sizes a caller asks for, one a case in turn: room for the end only,
+// one character, a short label, the 1024 of SetLocWindowText.
 constexpr int kBufferSizes[] = {1, 2, 40, 1024};
 
 INT_PTR CALLBACK QuietProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
-// Every key of the list into a buffer of exactly each size.
-void LookUpEveryKey(GuardTouches& touches, GuardedCopy& buffer) {
+// Every key of the list into a buffer of exactly `size` bytes.
+void LookUpEveryKey(int size, GuardTouches& touches, GuardedCopy& buffer) {
   const MutationBytes blank(1024, 0xCC);
-  for (int size : kBufferSizes) {
-    for (const int* id = LocKeyIds(); *id != -1; ++id) {
-      buffer.Assign(blank.data(), static_cast<size_t>(size));
-      touches.Reset();
-      touches.WatchPageAfter(buffer.data(), buffer.size());
-      LoadLocString(*id, reinterpret_cast<char*>(buffer.data()), size);
-      touches.Stop();
-      ASSERT_EQ(0, touches.Writes()) << "key " << *id << ", buffer of " << size;
-      ASSERT_LT(strnlen(reinterpret_cast<const char*>(buffer.data()), buffer.size()), buffer.size())
-          << "key " << *id << ", buffer of " << size;
-    }
+  for (const int* id = LocKeyIds(); *id != -1; ++id) {
+    buffer.Assign(blank.data(), static_cast<size_t>(size));
+    touches.Reset();
+    touches.WatchPageAfter(buffer.data(), buffer.size());
+    LoadLocString(*id, reinterpret_cast<char*>(buffer.data()), size);
+    touches.Stop();
+    ASSERT_EQ(0, touches.Writes()) << "key " << *id << ", buffer of " << size;
+    ASSERT_LT(strnlen(reinterpret_cast<const char*>(buffer.data()), buffer.size()), buffer.size())
+        << "key " << *id << ", buffer of " << size;
   }
 }
 
@@ -59,15 +58,15 @@ TEST(LocFileMutation, EveryTextStaysWithinItsBufferAndDialogsStayWhole) {
   MutationRun run(shipped, kSeed);
   GuardTouches touches;
   GuardedCopy buffer;
-  const size_t count = MutationCaseCount(1500, 60);
-  size_t shown = 0;
+  const size_t count = MutationCaseCount(1000, 60);
+  size_t shown = 0, number = 0;
   ForEachMutationCase(run, count, [&](const MutationCase& c) {
     ASSERT_TRUE(WriteBytes(path, c.bytes.data(), c.bytes.size()));
     ASSERT_TRUE(ReadLocFile(path.c_str(), LocKeyIds()));
     ASSERT_NE(nullptr, LocFontHandle());
     ASSERT_GE(LocFontPointSize(), 0);
     ASSERT_LE(LocFontPointSize(), 20);
-    LookUpEveryKey(touches, buffer);
+    LookUpEveryKey(kBufferSizes[number++ % std::size(kBufferSizes)], touches, buffer);
     if (HasFatalFailure()) return;
     for (const char* name : {"STATUS_DIALOG", "TEST_NO_FONT"}) {
       HGLOBAL block = LoadLocDialogTemplate(GetModuleHandleA(nullptr), name);

@@ -183,7 +183,7 @@ TEST_F(PrescanFileMutation, TakenWholeOrRefused) {
     ASSERT_GT(sample.sound.size(), 54u);
     MutationRun run(sample.sound, DibLayout(sample.sound), kSeed + static_cast<uint32_t>(sample.sound.size()));
     size_t taken = 0;
-    const size_t count = MutationCaseCount(500, 30);
+    const size_t count = MutationCaseCount(800, 30);
     ForEachMutationCase(run, count, [&](const MutationCase& c) { OpenAndDraw(c, &taken); });
     EXPECT_GT(taken, count / 10) << "the damage leaves too few previews whole to say anything";
   }

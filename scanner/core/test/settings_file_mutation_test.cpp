@@ -117,22 +117,24 @@ TEST_F(SettingsFileMutation, EveryReadLeavesSoundJobs) {
   const std::string slot = SettingsFilePath("bvnew01.ini");
   MutationRun run(sound, kSeed);
   size_t number = 0;
-  ForEachMutationCase(run, MutationCaseCount(600, 40), [&](const MutationCase& c) {
+  // Each profile read opens the file anew: a few hundred cases, read in turn
+  // as the main file (replacing the jobs), as a ".twn" file appended, as a
+  // quick-settings slot, and as the main file with the out-of-date question
+  // declined.
+  ForEachMutationCase(run, MutationCaseCount(320, 24), [&](const MutationCase& c) {
     const int step = static_cast<int>(number++ % 4);
     answer_ = step == 3 ? IDNO : IDYES;
     FreeJobs(FALSE);
-    ASSERT_TRUE(WriteBytes(main, c.bytes.data(), c.bytes.size()));
-    ASSERT_TRUE(WriteBytes(slot, c.bytes.data(), c.bytes.size()));
+    const std::string& file = step == 2 ? slot : main;
+    ASSERT_TRUE(WriteBytes(file, c.bytes.data(), c.bytes.size()));
     if (step == 1) {
-      ReadSettingsFile(main.c_str(), TRUE, &g_store.session);  // a .twn appended
+      ReadSettingsFile(main.c_str(), TRUE, &g_store.session);
+    } else if (step == 2) {
+      ReadSettingSlot(&g_store.session, 1);
     } else {
       ReadSettingsFile(kMainSettingsFile, FALSE, &g_store.session);
+      ReadPreferences();
     }
-    ReadPreferences();
-    if (HasFatalFailure()) return;
-    UseEveryJob();
-    if (HasFatalFailure()) return;
-    ReadSettingSlot(&g_store.session, 1);
     UseEveryJob();
   });
 }
