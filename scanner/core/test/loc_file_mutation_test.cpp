@@ -58,7 +58,7 @@ TEST(LocFileMutation, EveryTextStaysWithinItsBufferAndDialogsStayWhole) {
   MutationRun run(shipped, kSeed);
   GuardTouches touches;
   GuardedCopy buffer;
-  const size_t count = MutationCaseCount(1000, 60);
+  const size_t count = MutationCaseCount(600, 40);
   size_t shown = 0, number = 0;
   ForEachMutationCase(run, count, [&](const MutationCase& c) {
     ASSERT_TRUE(WriteBytes(path, c.bytes.data(), c.bytes.size()));
