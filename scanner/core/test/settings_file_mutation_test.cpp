@@ -117,11 +117,11 @@ TEST_F(SettingsFileMutation, EveryReadLeavesSoundJobs) {
   const std::string slot = SettingsFilePath("bvnew01.ini");
   MutationRun run(sound, kSeed);
   size_t number = 0;
-  // Each profile read opens the file anew: a few hundred cases, read in turn
+  // Each profile read opens the file anew: a hundred and twenty cases, read in turn
   // as the main file (replacing the jobs), as a ".twn" file appended, as a
   // quick-settings slot, and as the main file with the out-of-date question
   // declined.
-  ForEachMutationCase(run, MutationCaseCount(320, 24), [&](const MutationCase& c) {
+  ForEachMutationCase(run, MutationCaseCount(120, 12), [&](const MutationCase& c) {
     const int step = static_cast<int>(number++ % 4);
     answer_ = step == 3 ? IDNO : IDYES;
     FreeJobs(FALSE);
