@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
+#include "common/whole_file.h"
 #include "scanner/core/attributes.h"
 
 namespace {
@@ -185,25 +187,19 @@ int WriteDibFile(const char* path, HGLOBAL dib) {
   if (dib == nullptr) return 0;
   auto* p = static_cast<const BYTE*>(GlobalLock(dib));
   if (p == nullptr) return 0;
-  DWORD blockSize = static_cast<DWORD>(GlobalSize(dib));
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    GlobalUnlock(dib);
-    return 0;
-  }
+  const DWORD blockSize = static_cast<DWORD>(GlobalSize(dib));
   const auto* h = reinterpret_cast<const BITMAPINFOHEADER*>(p);
-  BYTE head[kFileHeaderSize] = {};
-  DWORD fileSize = blockSize + kFileHeaderSize;
-  DWORD bitsOffset = h->biSize + 4 * DibColorCount(h, FALSE) + kFileHeaderSize;
-  std::memcpy(head, &kFileMagic, 2);
-  std::memcpy(head + 2, &fileSize, 4);
-  std::memcpy(head + 10, &bitsOffset, 4);
-  DWORD written = 0, written2 = 0;
-  bool ok = WriteFile(file, head, sizeof head, &written, nullptr) && written == sizeof head &&
-            WriteFile(file, p, blockSize, &written2, nullptr) && written2 == blockSize;
+  const DWORD fileSize = blockSize + kFileHeaderSize;
+  const DWORD bitsOffset = h->biSize + 4 * DibColorCount(h, FALSE) + kFileHeaderSize;
+  std::vector<BYTE> bytes(fileSize);
+  std::memcpy(bytes.data(), &kFileMagic, 2);
+  std::memcpy(bytes.data() + 2, &fileSize, 4);
+  std::memcpy(bytes.data() + 10, &bitsOffset, 4);
+  std::memcpy(bytes.data() + kFileHeaderSize, p, blockSize);
   GlobalUnlock(dib);
-  CloseHandle(file);
-  return ok ? 1 : 0;
+  // The kept preview is replaced only by one written whole: a cut file would
+  // be read back as a preview with blank rows.
+  return ReplaceWholeFile(path, bytes) ? 1 : 0;
 }
 
 void FreeMatchedPreviews() {

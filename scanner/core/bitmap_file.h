@@ -17,7 +17,8 @@ HGLOBAL ReadDibFromFile(HANDLE file);
 // Opens the file, checks it as the preview and reads it; null on any failure
 // (the file is closed either way).
 HGLOBAL ReadDibFile(const char* path);
-// 1 when the packed DIB was written with a file header, 0 otherwise.
+// 1 when the packed DIB was written with a file header, 0 otherwise (a file
+// already there then stays as it was).
 int WriteDibFile(const char* path, HGLOBAL dib);
 // Frees the DIB (when there is one) and nulls the handle, then deletes the
 // preview palette and clears ATTR_PREVIEW_PALETTE.

@@ -1,10 +1,13 @@
 // Curve files and knot edits. A file is parsed into a copy and taken only
 // when it is whole and sound, so a bad file leaves the curves as they were;
-// a file that cannot be written whole is removed again.
+// a file is replaced only by a new one written whole.
 #include "scanner/dialogs/curve_file.h"
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "common/whole_file.h"
 
 namespace {
 
@@ -81,13 +84,7 @@ bool Curve_ReadFile(const char* path, CurveKnots* knots) {
 
 bool Curve_WriteFile(const char* path, const CurveKnots& knots) {
   const std::string bytes = Curve_FileBytes(knots);
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  ok = CloseHandle(file) && ok && written == bytes.size();
-  if (!ok) DeleteFileA(path);
-  return ok != FALSE;
+  return ReplaceWholeFile(path, std::vector<BYTE>(bytes.begin(), bytes.end()));
 }
 
 bool Curve_CanInsertAt(const CurveKnots& knots, int i, int c) {

@@ -24,7 +24,8 @@ bool Curve_ParseBytes(const std::string& bytes, CurveKnots* knots);
 // Reads a file into `knots`; false (untouched) when it cannot be read or is
 // not a sound curve file.
 bool Curve_ReadFile(const char* path, CurveKnots* knots);
-// Writes the file whole; false (no partial file left) when it cannot be.
+// Writes the file whole; false when it cannot be, and then a file already
+// there stays as it was.
 bool Curve_WriteFile(const char* path, const CurveKnots& knots);
 
 // Knot edits of channel c.
