@@ -197,7 +197,7 @@ TEST(SheetTest, CapturedPicture) {
   sheet.AddPage(&second);
   ASSERT_TRUE(sheet.Create());
   ASSERT_TRUE(wkit::CaptureWindow(sheet.m_hWnd, "property_sheet"));
-  std::string path = wkit::ScreensFolder() + "\\property_sheet.bmp";
+  std::string path = ScreensFolder() + "\\property_sheet.bmp";
   WIN32_FILE_ATTRIBUTE_DATA data = {};
   ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
   EXPECT_GT(data.nFileSizeLow, 1000u);
