@@ -18,6 +18,7 @@
 namespace {
 
 using uitest::LoadText;
+using uitest::ClassLibTakes;
 using uitest::PumpUntil;
 using uitest::Text;
 
@@ -78,7 +79,7 @@ TEST_F(SettingsDialogTest, ButtonBarShowsWelcomeThenTheHelpOfTheButtonUnderThePo
 
   const std::string welcome = LoadText(IDS_WELCOME);
   ASSERT_FALSE(welcome.empty());
-  EXPECT_TRUE(PumpUntil([&] { return Text(Item(IDC_HELP_LINE)) == welcome; }, 3000));
+  EXPECT_TRUE(PumpUntil([&] { return Text(Item(IDC_HELP_LINE)) == welcome; }, 3000, ClassLibTakes));
 
   SendMessageA(Item(IDC_FAX_BUTTON), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
   EXPECT_EQ(GetFocus(), Item(IDC_FAX_BUTTON));
@@ -161,7 +162,7 @@ TEST_F(SettingsDialogTest, EnterDoesNotEndTheDialogButCloseDoes) {
     EXPECT_TRUE(IsWindowVisible(bar_->m_hWnd)) << id;
   }
   PostMessageA(Item(IDC_CLOSE_BUTTON), BM_CLICK, 0, 0);
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(dialog_.m_hWnd); }));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(dialog_.m_hWnd); }, 5000, ClassLibTakes));
 }
 
 // Opens About through the system menu; a helper thread reads its texts,
