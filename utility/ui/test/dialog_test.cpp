@@ -18,7 +18,6 @@
 namespace {
 
 using uitest::LoadText;
-using uitest::ClassLibTakes;
 using uitest::PumpUntil;
 using uitest::Text;
 
@@ -79,7 +78,7 @@ TEST_F(SettingsDialogTest, ButtonBarShowsWelcomeThenTheHelpOfTheButtonUnderThePo
 
   const std::string welcome = LoadText(IDS_WELCOME);
   ASSERT_FALSE(welcome.empty());
-  EXPECT_TRUE(PumpUntil([&] { return Text(Item(IDC_HELP_LINE)) == welcome; }, 3000, ClassLibTakes));
+  EXPECT_TRUE(PumpUntil([&] { return Text(Item(IDC_HELP_LINE)) == welcome; }, 3000));
 
   SendMessageA(Item(IDC_FAX_BUTTON), WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
   EXPECT_EQ(GetFocus(), Item(IDC_FAX_BUTTON));
@@ -162,7 +161,7 @@ TEST_F(SettingsDialogTest, EnterDoesNotEndTheDialogButCloseDoes) {
     EXPECT_TRUE(IsWindowVisible(bar_->m_hWnd)) << id;
   }
   PostMessageA(Item(IDC_CLOSE_BUTTON), BM_CLICK, 0, 0);
-  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(dialog_.m_hWnd); }, 5000, ClassLibTakes));
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindowVisible(dialog_.m_hWnd); }));
 }
 
 // Opens About through the system menu; a helper thread reads its texts,

@@ -1,6 +1,6 @@
 // What the settings utility's window tests share: the application object,
-// the simulated device in a folder of the program's own, the class library's
-// handling of dialog keys for the message pump, and pixel helpers.
+// the simulated device in a folder of the program's own, a message pump with
+// a deadline that lets the dialogs see their keys, and pixel helpers.
 #pragma once
 
 #include <windows.h>
@@ -11,18 +11,30 @@
 #include "common/testing/patience.h"
 #include "common/testing/window_capture.h"
 #include "device/core/sim_device.h"
-#include "platform/classlib/testing/ui_input.h"
 #include "platform/classlib/classlib.h"
 #include "utility/ui/ui_services.h"
 
 namespace uitest {
 
-// The class library's handling of a message before it is dispatched (the
-// dialog keys of its windows), for uitest::PumpUntil.
-inline bool ClassLibTakes(MSG* msg) { return CWnd::WalkPreTranslateTree(nullptr, msg) != FALSE; }
-// Handles the messages waiting now, dialog keys included.
+// Runs the thread's messages, dialog keys included, until `done` or the
+// (stretched) deadline; the last answer of `done`.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs = 5000) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (!CWnd::WalkPreTranslateTree(nullptr, &msg)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+      }
+    }
+    if (done()) return true;
+    if (GetTickCount() - start > Patient(deadlineMs)) return done();
+    Sleep(10);
+  }
+}
 inline void Pump() {
-  PumpUntil([] { return true; }, 0, ClassLibTakes);
+  PumpUntil([] { return true; }, 0);
 }
 
 // The device as from the factory. The program's services object lives
