@@ -110,6 +110,15 @@ void Decoder::TotalDots(DWORD dots[6]) const {
       for (int i = 0; i < 6; ++i) dots[i] += page.dots[i];
 }
 
+bool DecodeOneJob(const void* data, size_t size, DecodedJob* job, std::string* error) {
+  Decoder decoder;
+  decoder.Feed(data, size);
+  if (!decoder.Finish()) return *error = "the job does not decode: " + decoder.Error(), false;
+  if (decoder.Jobs().size() != 1) return *error = std::to_string(decoder.Jobs().size()) + " jobs in the data", false;
+  *job = decoder.Jobs()[0];
+  return true;
+}
+
 bool WritePageBmp(const DecodedPage& page, const std::wstring& path) {
   if (page.width == 0 || page.height == 0) return false;
   DWORD stride = (page.width * 3 + 3) & ~3u;

@@ -60,6 +60,10 @@ class Decoder {
   std::string error_;
 };
 
+// The data decoded as exactly one whole job; false with the reason when it
+// does not decode or holds another number of jobs.
+bool DecodeOneJob(const void* data, size_t size, DecodedJob* job, std::string* error);
+
 // Writes the page as a 24-bit bottom-up BMP file; false when the file cannot
 // be written or the page is empty.
 bool WritePageBmp(const DecodedPage& page, const std::wstring& path);

@@ -9,6 +9,7 @@
 
 #include "backend/cvvjcc32/test/install_file.h"
 #include "common/devmode.h"
+#include "common/testing/k940_devmode.h"
 #include "device/core/sim_device.h"
 #include "device/testing/device_folder.h"
 #include "inkutil/core/ink_printer_state.h"
@@ -34,18 +35,13 @@ class InkStateOnTheDevice : public ::testing::Test {
     device_->Reset();
     ASSERT_TRUE(InstallMonitor(kMonitor, L"CVTSYMON.dll"));
 
-    std::vector<BYTE> devMode(kExtDevModeWSize);
-    auto* dm = reinterpret_cast<EXTDEVMODEW*>(devMode.data());
-    dm->dmPublic.dmSize = kExtDevModeWPublicSize;
-    dm->dmPublic.dmDriverExtra = kExtDevModeWDriverExtra;
-    std::memcpy(dm->dmEngineId, "Z8", 2);
     printer_.name = UniqueName(L"Ink state on the device");
     printer_.driver = L"Corvane K940 Ink Device Test";
     printer_.port = kUsbPort;
     printer_.languageMonitor = kMonitor;
     printer_.languageMonitorDll = L"CVTSYMON.dll";
     printer_.attributes = PRINTER_ATTRIBUTE_ENABLE_BIDI;
-    printer_.devMode = devMode;
+    printer_.devMode = K940DevMode();
     ASSERT_TRUE(CreatePrinter(printer_));
     name_.assign(printer_.name.begin(), printer_.name.end());
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/devmode.h"
+#include "common/testing/k940_devmode.h"
 #include "common/inkcart/inkcart_client.h"
 #include "device/core/sim_device.h"
 #include "device/testing/device_folder.h"
@@ -21,16 +22,6 @@ namespace {
 
 constexpr wchar_t kUsbPort[] = L"USB-Corvane_K940";
 constexpr wchar_t kMonitor[] = L"Corvane K940 Language Monitor";
-
-std::vector<BYTE> K940DevMode() {
-  EXTDEVMODEW dm = {};
-  dm.dmPublic.dmSize = kExtDevModeWPublicSize;
-  dm.dmPublic.dmDriverExtra = kExtDevModeWDriverExtra;
-  dm.dmEngineId[0] = 'Z';
-  dm.dmEngineId[1] = '8';
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(&dm);
-  return std::vector<BYTE>(bytes, bytes + sizeof dm);
-}
 
 class InkEndToEnd : public ::testing::Test {
  protected:

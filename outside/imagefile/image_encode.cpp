@@ -1,9 +1,8 @@
 #include "outside/imagefile/image_encode.h"
 
-#include <objbase.h>
-#include <wincodec.h>
-
 #include <cstring>
+
+#include "outside/wic/wic_writer.h"
 
 namespace {
 
@@ -11,16 +10,6 @@ template <typename T>
 void Put(std::vector<BYTE>* out, size_t at, T value) {
   std::memcpy(out->data() + at, &value, sizeof value);
 }
-
-template <typename T>
-struct ComPtr {
-  T* p = nullptr;
-  ~ComPtr() {
-    if (p) p->Release();
-  }
-  T** operator&() { return &p; }
-  T* operator->() const { return p; }
-};
 
 // One row as the encoder takes it: 24 bits as blue, green, red; palette
 // images expanded to colour for JPEG, which has no palette.
@@ -101,67 +90,29 @@ bool EncodeWithWic(const HeldImage& image, std::vector<BYTE>* out) {
   } else {
     format = GUID_WICPixelFormat8bppGray;
   }
-  const WICPixelFormatGUID wanted = format;
-
-  HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  bool ok = false;
-  {
-    ComPtr<IWICImagingFactory> factory;
-    ComPtr<IStream> stream;
-    ComPtr<IWICBitmapEncoder> encoder;
-    ComPtr<IWICBitmapFrameEncode> frame;
-    ComPtr<IPropertyBag2> options;
-    ComPtr<IWICPalette> palette;
-    HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                  reinterpret_cast<void**>(&factory));
-    if (SUCCEEDED(hr)) hr = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
-    if (SUCCEEDED(hr)) hr = factory->CreateEncoder(container, nullptr, &encoder);
-    if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.p, WICBitmapEncoderNoCache);
-    if (SUCCEEDED(hr)) hr = encoder->CreateNewFrame(&frame, &options);
-    if (SUCCEEDED(hr) && jpeg && image.jpegOption >= 1 && image.jpegOption <= 5) {
-      static const float kQuality[5] = {0.95f, 0.85f, 0.75f, 0.6f, 0.45f};
-      PROPBAG2 name{};
-      name.pstrName = const_cast<LPOLESTR>(L"ImageQuality");
-      VARIANT value;
-      VariantInit(&value);
-      value.vt = VT_R4;
-      value.fltVal = kQuality[image.jpegOption - 1];
-      options->Write(1, &name, &value);
-    }
-    if (SUCCEEDED(hr)) hr = frame->Initialize(options.p);
-    if (SUCCEEDED(hr)) hr = frame->SetSize(image.width, image.height);
-    if (SUCCEEDED(hr)) hr = frame->SetResolution(image.xDpi, image.yDpi);
-    if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&format);
-    if (SUCCEEDED(hr) && !IsEqualGUID(format, wanted)) hr = E_FAIL;  // the encoder would change the pixels
-    if (SUCCEEDED(hr) && IsEqualGUID(format, GUID_WICPixelFormat8bppIndexed)) {
-      std::vector<WICColor> colours;
-      for (const RGBQUAD& c : image.colours) {
-        colours.push_back(0xFF000000u | (c.rgbRed << 16) | (c.rgbGreen << 8) | c.rgbBlue);
-      }
-      hr = factory->CreatePalette(&palette);
-      if (SUCCEEDED(hr)) hr = palette->InitializeCustom(colours.data(), static_cast<UINT>(colours.size()));
-      if (SUCCEEDED(hr)) hr = frame->SetPalette(palette.p);
-    }
-    std::vector<BYTE> row;
-    for (DWORD y = 0; SUCCEEDED(hr) && y < image.height; ++y) {
-      WicRow(image, y, expand, &row);
-      hr = frame->WritePixels(1, static_cast<UINT>(row.size()), static_cast<UINT>(row.size()), row.data());
-    }
-    if (SUCCEEDED(hr)) hr = frame->Commit();
-    if (SUCCEEDED(hr)) hr = encoder->Commit();
-    HGLOBAL memory = nullptr;
-    if (SUCCEEDED(hr)) hr = GetHGlobalFromStream(stream.p, &memory);
-    STATSTG stat{};
-    if (SUCCEEDED(hr)) hr = stream->Stat(&stat, STATFLAG_NONAME);
-    if (SUCCEEDED(hr)) {
-      const auto* bytes = static_cast<const BYTE*>(GlobalLock(memory));
-      if (bytes != nullptr) {
-        out->assign(bytes, bytes + stat.cbSize.QuadPart);
-        GlobalUnlock(memory);
-        ok = true;
-      }
+  WicFrame frame;
+  frame.container = container;
+  frame.format = format;
+  frame.width = image.width;
+  frame.height = image.height;
+  frame.setResolution = true;
+  frame.xDpi = image.xDpi;
+  frame.yDpi = image.yDpi;
+  if (jpeg && image.jpegOption >= 1 && image.jpegOption <= 5) {
+    static const float kQuality[5] = {0.95f, 0.85f, 0.75f, 0.6f, 0.45f};
+    frame.quality = kQuality[image.jpegOption - 1];
+  }
+  if (IsEqualGUID(format, GUID_WICPixelFormat8bppIndexed)) {
+    for (const RGBQUAD& c : image.colours) {
+      frame.palette.push_back(0xFF000000u | (c.rgbRed << 16) | (c.rgbGreen << 8) | c.rgbBlue);
     }
   }
-  if (init == S_OK || init == S_FALSE) CoUninitialize();
-  return ok;
+  std::vector<BYTE> rows, row;
+  for (DWORD y = 0; y < image.height; ++y) {
+    WicRow(image, y, expand, &row);
+    rows.insert(rows.end(), row.begin(), row.end());
+  }
+  frame.stride = static_cast<UINT>(row.size());
+  frame.rows = rows.data();
+  return WicEncode(frame, out);
 }

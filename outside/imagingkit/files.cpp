@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "outside/imagingkit/dib.h"
+#include "outside/wic/wic_writer.h"
 
 using namespace imagingkit;
 
@@ -78,45 +79,28 @@ std::vector<BYTE> TopDownRows(const DibView& view) {
 bool Encode(const char* path, HGLOBAL dib, int format, int quality) {
   DibView view(dib);
   if (!view.ok()) return false;
-  WICPixelFormatGUID pixels = view.bits() == 24 ? GUID_WICPixelFormat24bppBGR
-                              : view.bits() == 8 ? GUID_WICPixelFormat8bppGray
-                                                 : GUID_WICPixelFormatBlackWhite;
-  ComScope com;
-  Ref<IWICImagingFactory> factory;
-  Ref<IWICStream> stream;
-  Ref<IWICBitmapEncoder> encoder;
-  Ref<IWICBitmapFrameEncode> frame;
-  Ref<IPropertyBag2> options;
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                              reinterpret_cast<void**>(factory.out())))) {
-    return false;
-  }
-  std::wstring name = Wide(path);
-  const GUID& container = format == kImgKitFormatJpeg ? GUID_ContainerFormatJpeg : GUID_ContainerFormatTiff;
-  if (FAILED(factory->CreateStream(stream.out())) || FAILED(stream->InitializeFromFilename(name.c_str(), GENERIC_WRITE)) ||
-      FAILED(factory->CreateEncoder(container, nullptr, encoder.out())) ||
-      FAILED(encoder->Initialize(stream.get(), WICBitmapEncoderNoCache)) ||
-      FAILED(encoder->CreateNewFrame(frame.out(), options.out()))) {
-    return false;
-  }
-  if (format == kImgKitFormatJpeg && options.get()) {
+  WicFrame frame;
+  frame.format = view.bits() == 24 ? GUID_WICPixelFormat24bppBGR
+                 : view.bits() == 8 ? GUID_WICPixelFormat8bppGray
+                                    : GUID_WICPixelFormatBlackWhite;
+  frame.container = format == kImgKitFormatJpeg ? GUID_ContainerFormatJpeg : GUID_ContainerFormatTiff;
+  if (format == kImgKitFormatJpeg) {
     // The kit's quality factor runs from 2 (best) to 255 (smallest file).
-    PROPBAG2 option = {};
-    option.pstrName = const_cast<LPOLESTR>(L"ImageQuality");
-    VARIANT value;
-    VariantInit(&value);
-    value.vt = VT_R4;
     int factor = quality < 2 ? 2 : quality > 255 ? 255 : quality;
-    value.fltVal = static_cast<float>(255 - factor) / 253.0f;
-    options->Write(1, &option, &value);
+    frame.quality = static_cast<float>(255 - factor) / 253.0f;
   }
-  WICPixelFormatGUID asked = pixels;
   std::vector<BYTE> rows = TopDownRows(view);
-  UINT stride = Stride(view.width(), view.bits());
-  bool ok = SUCCEEDED(frame->Initialize(options.get())) && SUCCEEDED(frame->SetSize(view.width(), view.height())) &&
-            SUCCEEDED(frame->SetPixelFormat(&asked)) && IsEqualGUID(asked, pixels) &&
-            SUCCEEDED(frame->WritePixels(view.height(), stride, static_cast<UINT>(rows.size()), rows.data())) &&
-            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+  frame.width = view.width();
+  frame.height = view.height();
+  frame.stride = Stride(view.width(), view.bits());
+  frame.rows = rows.data();
+  std::vector<BYTE> bytes;
+  if (!WicEncode(frame, &bytes)) return false;
+  HANDLE out = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+  CloseHandle(out);
   return ok;
 }
 

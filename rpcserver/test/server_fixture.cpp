@@ -155,16 +155,6 @@ LocalBinding::~LocalBinding() {
   if (m_string) FreeRpcBinding(&m_handle, &m_string);
 }
 
-std::vector<BYTE> K940DevMode() {
-  EXTDEVMODEW dm = {};
-  dm.dmPublic.dmSize = kExtDevModeWPublicSize;
-  dm.dmPublic.dmDriverExtra = kExtDevModeWDriverExtra;
-  dm.dmEngineId[0] = 'Z';
-  dm.dmEngineId[1] = '8';
-  const BYTE* bytes = reinterpret_cast<const BYTE*>(&dm);
-  return std::vector<BYTE>(bytes, bytes + sizeof dm);
-}
-
 SharedInkPrinter::SharedInkPrinter(const std::string& name) {
   constexpr wchar_t kMonitor[] = L"Corvane K940 Language Monitor";
   deviceFolder_ = TempFile(("k940-device-" + name).c_str());

@@ -16,6 +16,7 @@ class Device;
 }
 
 #include "common/seh_guard.h"
+#include "common/testing/k940_devmode.h"  // K940DevMode
 #include "common/testing/wine_version.h"  // ProgramFolder
 
 // A text as the interface's string parameters take it.
@@ -80,10 +81,6 @@ class LocalBinding {
   RPC_BINDING_HANDLE m_handle = nullptr;
   unsigned char* m_string = nullptr;
 };
-
-// The device's bare private device mode with its engine id, as the ink
-// library reads it from a printer.
-std::vector<BYTE> K940DevMode();
 
 // What the ink interface's tests share: the simulated device in a folder of
 // its own, a shared printer on its USB port behind the suite's language

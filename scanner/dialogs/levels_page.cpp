@@ -14,6 +14,7 @@
 #include "scanner/core/ui_helpers.h"
 #include "scanner/dialogs/enhancement.h"
 #include "scanner/dialogs/page_paint.h"
+#include "scanner/dialogs/tone_strip.h"
 #include "scanner/window/helpers.h"
 #include "scanner/window/histograms.h"
 #include "scanner/window/ui_seams.h"
@@ -201,7 +202,7 @@ void Paint(HWND window) {
   HDC dc = GetDC(window);
   const int c = g_page.c;
   RECT strip = Dlg_ItemRect(window, kGradient);
-  Dlg_PaintGradient(dc, strip, strip.right, c);
+  tone_strip::DrawGradient(dc, strip, c);
   const RECT box = Dlg_ItemRect(window, kHistogramBox);
   const int width = box.right - box.left, gradientWidth = strip.right - strip.left;
   const struct {

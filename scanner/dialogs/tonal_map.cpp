@@ -18,6 +18,7 @@
 #include "scanner/dialogs/curve_file.h"
 #include "scanner/dialogs/enhancement.h"
 #include "scanner/dialogs/page_paint.h"
+#include "scanner/dialogs/tone_strip.h"
 #include "scanner/window/ui_seams.h"
 
 namespace {
@@ -137,7 +138,9 @@ void Paint(HWND window) {
   HDC dc = GetDC(window);
   const RECT& a = g_page.area;
   const int c = g_page.c;
-  Dlg_PaintGradient(dc, Dlg_ItemRect(window, kGradient), Dlg_ItemRect(window, kGradient).left + (a.right - a.left), c);
+  RECT strip = Dlg_ItemRect(window, kGradient);
+  strip.right = strip.left + (a.right - a.left);
+  tone_strip::DrawGradient(dc, strip, c);
   FillRect(dc, &a, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
   DrawSunkenFrame(dc, a.left, a.top, a.right, a.bottom);
   HPEN dotted = CreatePen(PS_DOT, 1, RGB(0, 0, 0));

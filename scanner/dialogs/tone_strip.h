@@ -1,5 +1,6 @@
 // The level strip under a histogram: the level under a point and the grey
-// (or red, green, blue) gradient of 65 bands.
+// (or red, green, blue) gradient of 65 bands, painted alike by the Histogram
+// dialog and the Level Adjustment and Tonal Map pages.
 #pragma once
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "scanner/testing/ui_session.h"
 
-#include "common/testing/patience.h"
+#include "platform/classlib/testing/ui_input.h"
 #include "scanner/core/attributes.h"
 #include "scanner/core/capabilities.h"
 #include "scanner/core/device_channel.h"
@@ -111,26 +111,9 @@ HWND UiSession::Control(Group group, int index) const {
   return nullptr;
 }
 
-void UiSession::Pump(DWORD ms) const {
-  const DWORD end = GetTickCount() + ms;
-  do {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(5);
-  } while (static_cast<LONG>(end - GetTickCount()) > 0);
-}
+void UiSession::Pump(DWORD ms) const { uitest::PumpFor(ms); }
 
-bool UiSession::PumpUntil(bool (*done)(), DWORD deadlineMs) const {
-  const DWORD end = GetTickCount() + Patient(deadlineMs);
-  while (!done()) {
-    if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
-    Pump(10);
-  }
-  return true;
-}
+bool UiSession::PumpUntil(bool (*done)(), DWORD deadlineMs) const { return uitest::PumpUntil(done, deadlineMs); }
 
 const std::vector<TW_UINT16>& UiSession::ManagerMessages() { return g_managerMessages; }
 void UiSession::ClearManagerMessages() { g_managerMessages.clear(); }

@@ -15,12 +15,7 @@ namespace printroad {
 inline bool DecodeLastJob(simdevice::Device& device, printstream::DecodedJob* job, std::string* error) {
   const std::vector<simdevice::ReceivedJob> jobs = device.Jobs();
   if (jobs.empty()) return *error = "the device received no job", false;
-  printstream::Decoder decoder;
-  decoder.Feed(jobs.back().bytes.data(), jobs.back().bytes.size());
-  if (!decoder.Finish()) return *error = "the job does not decode: " + decoder.Error(), false;
-  if (decoder.Jobs().size() != 1) return *error = std::to_string(decoder.Jobs().size()) + " jobs in the data", false;
-  *job = decoder.Jobs()[0];
-  return true;
+  return printstream::DecodeOneJob(jobs.back().bytes.data(), jobs.back().bytes.size(), job, error);
 }
 
 }  // namespace printroad

@@ -171,11 +171,11 @@ bool Road::Print(const std::vector<BYTE>& spoolFile, const wchar_t* document, Re
   result->deviceJobComplete = received.complete;
   result->bytesToDevice = received.bytes.size();
   if (!received.complete) return *error = "the device's job was cut short", false;
-  printstream::Decoder decoder;
-  decoder.Feed(received.bytes.data(), received.bytes.size());
-  if (!decoder.Finish() || decoder.Jobs().size() != 1)
-    return *error = "the device's job does not decode: " + decoder.Error(), false;
-  result->sheetSides = static_cast<int>(decoder.Jobs()[0].pages.size());
+  printstream::DecodedJob job;
+  std::string reason;
+  if (!printstream::DecodeOneJob(received.bytes.data(), received.bytes.size(), &job, &reason))
+    return *error = "the device's job does not decode: " + reason, false;
+  result->sheetSides = static_cast<int>(job.pages.size());
   return true;
 }
 

@@ -45,7 +45,7 @@ std::string ReadWholeFile(const std::string& path) {
 
 TEST(PropertiesRoad, ChoicesInThePropertiesProgramComeBackAndArePrintedTurnedInBlackAlone) {
   wkit::HelpCatcher help;  // a stray help request must not start the viewer
-  const std::string screens = wkit::ScreensFolder();
+  const std::string screens = ScreensFolder();
   printroad::PreferencesRun run;
   std::string error;
   ASSERT_TRUE(printroad::ChoosePrintingPreferences(screens, &run, &error)) << error;

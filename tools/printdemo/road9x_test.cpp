@@ -10,6 +10,7 @@
 
 #include "device/printstream/print_stream_decoder.h"
 #include "platform/driver9x/spool_writer.h"
+#include "tools/printdemo/last_job.h"
 #include "tools/printdemo/print_road9x.h"
 
 namespace {
@@ -74,12 +75,10 @@ class PrintRoad9x : public ::testing::Test {
     const bool printed = road_.Print(spool, L"9x road test", &result, &error);
     EXPECT_TRUE(printed) << error;
     if (!printed) return {};
-    std::vector<simdevice::ReceivedJob> jobs = road_.Device().Jobs();
-    printstream::Decoder decoder;
-    decoder.Feed(jobs.back().bytes.data(), jobs.back().bytes.size());
-    EXPECT_TRUE(decoder.Finish()) << decoder.Error();
-    if (decoder.Jobs().size() != 1) return {};
-    return decoder.Jobs()[0].pages;
+    printstream::DecodedJob job;
+    const bool decoded = printroad::DecodeLastJob(road_.Device(), &job, &error);
+    EXPECT_TRUE(decoded) << error;
+    return decoded ? job.pages : std::vector<printstream::DecodedPage>{};
   }
 
   static std::string folder_;

@@ -102,7 +102,7 @@ HWND VisibleControl(HWND window, int id) {
 std::string Picture(HWND window, const std::string& folder, const char* name) {
   if (!wkit::CaptureWindow(window, name)) return "";
   std::string path = folder + "\\" + name + ".bmp";
-  return CopyFileA((wkit::ScreensFolder() + "\\" + name + ".bmp").c_str(), path.c_str(), FALSE) ? path : "";
+  return CopyFileA((ScreensFolder() + "\\" + name + ".bmp").c_str(), path.c_str(), FALSE) ? path : "";
 }
 
 void CheckFirmware() {

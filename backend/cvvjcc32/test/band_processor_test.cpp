@@ -280,12 +280,11 @@ TEST_F(BandProcessorTest, APageGoesToThePrinterAsTheRowsSent) {
   ASSERT_TRUE(processor_.ProcessBand(bits.data() + 40, 3 * 20, &consumed));
   ASSERT_TRUE(processor_.FinishPage());
   ASSERT_TRUE(processor_.EndDocument());
-  printstream::Decoder d;
-  ASSERT_TRUE(d.Feed(fake_.written.data(), fake_.written.size()));
-  ASSERT_TRUE(d.Finish()) << d.Error();
-  ASSERT_EQ(d.Jobs().size(), 1u);
-  ASSERT_EQ(d.Jobs()[0].pages.size(), 1u);
-  const printstream::DecodedPage& page = d.Jobs()[0].pages[0];
+  printstream::DecodedJob job;
+  std::string error;
+  ASSERT_TRUE(printstream::DecodeOneJob(fake_.written.data(), fake_.written.size(), &job, &error)) << error;
+  ASSERT_EQ(job.pages.size(), 1u);
+  const printstream::DecodedPage& page = job.pages[0];
   EXPECT_EQ(page.header.left_margin, 150u);
   EXPECT_EQ(page.header.top_margin, 75u);
   ASSERT_EQ(page.height, 5u);

@@ -140,11 +140,9 @@ TEST_F(BackEndOnTheDevice, TheDevicePrintsThePageAsTheRowsSent) {
   std::vector<simdevice::ReceivedJob> jobs = device_->Jobs();
   ASSERT_EQ(jobs.size(), 1u);
   EXPECT_TRUE(jobs[0].complete);
-  printstream::Decoder d;
-  d.Feed(jobs[0].bytes.data(), jobs[0].bytes.size());
-  ASSERT_TRUE(d.Finish()) << d.Error();
-  ASSERT_EQ(d.Jobs().size(), 1u);
-  const printstream::DecodedJob& job = d.Jobs()[0];
+  printstream::DecodedJob job;
+  std::string error;
+  ASSERT_TRUE(printstream::DecodeOneJob(jobs[0].bytes.data(), jobs[0].bytes.size(), &job, &error)) << error;
   EXPECT_TRUE(job.ended);
   ASSERT_EQ(job.pages.size(), 1u);
   const printstream::DecodedPage& page = job.pages[0];
@@ -184,11 +182,9 @@ TEST_F(BackEndOnTheDevice, TheJobTakesTheInstalledCartridgesAndReportsItsDots) {
 
   std::vector<simdevice::ReceivedJob> jobs = device_->Jobs();
   ASSERT_EQ(jobs.size(), 1u);
-  printstream::Decoder d;
-  d.Feed(jobs[0].bytes.data(), jobs[0].bytes.size());
-  ASSERT_TRUE(d.Finish()) << d.Error();
-  ASSERT_EQ(d.Jobs().size(), 1u);
-  const printstream::DecodedJob& job = d.Jobs()[0];
+  printstream::DecodedJob job;
+  std::string error;
+  ASSERT_TRUE(printstream::DecodeOneJob(jobs[0].bytes.data(), jobs[0].bytes.size(), &job, &error)) << error;
   EXPECT_EQ(job.header.settings.ink_set, 3u);
   const BYTE* a = reinterpret_cast<const BYTE*>(&align);
   const BYTE photoOrder[6] = {a[4], a[5], a[9], a[8], a[9], a[8]};

@@ -95,13 +95,12 @@ TEST(EscapeOutput, EveryByteReachesThePortOnceInOrder) {
   const std::string atPort = ReadFileBytes(printer.capture);
   EXPECT_EQ(atPort.size(), made.bytes.size());
   EXPECT_TRUE(atPort == std::string(made.bytes.begin(), made.bytes.end()));
-  printstream::Decoder decoder;
-  decoder.Feed(atPort.data(), atPort.size());
-  ASSERT_TRUE(decoder.Finish()) << decoder.Error();
-  ASSERT_EQ(decoder.Jobs().size(), 1u);
-  ASSERT_EQ(decoder.Jobs()[0].pages.size(), 1u);
-  EXPECT_EQ(decoder.Jobs()[0].pages[0].width, kWidth);
-  EXPECT_EQ(decoder.Jobs()[0].pages[0].height, kRows);
+  printstream::DecodedJob job;
+  std::string error;
+  ASSERT_TRUE(printstream::DecodeOneJob(atPort.data(), atPort.size(), &job, &error)) << error;
+  ASSERT_EQ(job.pages.size(), 1u);
+  EXPECT_EQ(job.pages[0].width, kWidth);
+  EXPECT_EQ(job.pages[0].height, kRows);
 
   FreeLibrary(backEnd);
   printers.RemoveAll();

@@ -10,6 +10,7 @@
 #include "platform/classlib/classlib.h"
 #include "platform/classlib/test/dialogs.h"
 #include "common/testing/patience.h"
+#include "platform/classlib/testing/ui_input.h"
 #include "platform/classlib/testing/window_kit.h"
 
 namespace {
@@ -40,19 +41,6 @@ class CApplyingSheet : public CPropertySheet {
 BEGIN_MESSAGE_MAP(CApplyingSheet, CPropertySheet)
   ON_COMMAND(ID_APPLY_NOW, OnApplyNow)
 END_MESSAGE_MAP()
-
-// Handles what this thread was posted meanwhile.
-void Pump(DWORD ms) {
-  DWORD start = GetTickCount();
-  MSG msg;
-  do {
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    Sleep(10);
-  } while (GetTickCount() - start < ms);
-}
 
 HWND FindSheet(const char* caption) { return wkit::WaitForWindow(GetCurrentProcessId(), caption, "#32770"); }
 
@@ -140,7 +128,7 @@ TEST(SheetTest, ModelessOkAppliesAndDestroysTheWindow) {
   EXPECT_EQ(sheet.GetActivePage(), &first);
   g_log.clear();
   sheet.PressButton(PSBTN_OK);
-  Pump(100);
+  uitest::PumpFor(100);
   EXPECT_EQ(g_log, (std::vector<std::string>{"KillActive first", "Apply first"}));  // only created pages
   EXPECT_FALSE(::IsWindow(h));
   EXPECT_EQ(sheet.m_hWnd, nullptr);
@@ -197,7 +185,7 @@ TEST(SheetTest, CapturedPicture) {
   sheet.AddPage(&second);
   ASSERT_TRUE(sheet.Create());
   ASSERT_TRUE(wkit::CaptureWindow(sheet.m_hWnd, "property_sheet"));
-  std::string path = wkit::ScreensFolder() + "\\property_sheet.bmp";
+  std::string path = ScreensFolder() + "\\property_sheet.bmp";
   WIN32_FILE_ATTRIBUTE_DATA data = {};
   ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
   EXPECT_GT(data.nFileSizeLow, 1000u);

@@ -169,11 +169,15 @@ void PostedDrag(HWND window, POINT from, POINT to, WPARAM keys, int steps) {
 }
 
 bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs, HWND dialog) {
+  return PumpUntil(done, deadlineMs, [dialog](MSG* msg) { return dialog && IsWindow(dialog) && IsDialogMessageA(dialog, msg); });
+}
+
+bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs, const std::function<bool(MSG*)>& takes) {
   DWORD limit = Patient(deadlineMs), start = GetTickCount();
   for (;;) {
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (dialog && IsWindow(dialog) && IsDialogMessageA(dialog, &msg)) continue;
+      if (takes(&msg)) continue;
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     }

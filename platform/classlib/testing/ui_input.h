@@ -36,6 +36,9 @@ void PostedDrag(HWND window, POINT from, POINT to, WPARAM keys, int steps = 4);
 // Handles the calling thread's messages (dialog keys of `dialog` included)
 // until `done` or the deadline (stretched by Patient); false at the deadline.
 bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs = wkit::kDeadlineMs, HWND dialog = nullptr);
+// The same with each message first offered to `takes`, which answers true
+// when it handled it (a class library's pre-translation of its keys).
+bool PumpUntil(const std::function<bool()>& done, DWORD deadlineMs, const std::function<bool(MSG*)>& takes);
 // Handles the calling thread's messages for a while.
 void PumpFor(DWORD ms, HWND dialog = nullptr);
 // Handles the calling thread's messages until none waits (input, posted and

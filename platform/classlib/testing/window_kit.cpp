@@ -391,22 +391,6 @@ bool HelpCatcher::WaitForRequest(DWORD deadlineMs) const {
 
 // Pictures.
 
-std::string ScreensFolder() {
-  char path[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string exe(path);
-  size_t slash = exe.find_last_of('\\');
-  std::string program = exe.substr(slash + 1);
-  program = program.substr(0, program.find_last_of('.'));
-  std::string bin = exe.substr(0, slash);                         // build\bin
-  std::string build = bin.substr(0, bin.find_last_of('\\'));      // build
-  std::string screens = build + "\\screens";
-  CreateDirectoryA(screens.c_str(), nullptr);
-  std::string folder = screens + "\\" + program;
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder;
-}
-
 namespace {
 // Pumps this thread's messages for a while, so its own windows paint.
 void Settle(DWORD ms) {

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/testing/window_capture.h"  // ScreensFolder()
+
 namespace wkit {
 
 // Deadlines are stretched on slow test machines (common/testing/patience.h).
@@ -143,6 +145,5 @@ class HelpCatcher : public ThreadWindow {
 bool CaptureWindow(HWND window, const char* name);
 // The same into a BMP file of the given path.
 bool CaptureWindowToFile(HWND window, const std::string& path);
-std::string ScreensFolder();
 
 }  // namespace wkit

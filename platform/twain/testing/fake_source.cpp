@@ -9,6 +9,7 @@
 
 #include "common/twain/twain_types.h"
 #include "platform/twain/testing/fake_image.h"
+#include "platform/twain/testing/source_kit.h"
 
 namespace {
 
@@ -19,16 +20,10 @@ int g_state = 3;
 int g_nextRow = 0;
 
 void FillIdentity(TW_IDENTITY* id) {
-  *id = TW_IDENTITY{};
-  id->Version.MajorNum = 1;
+  sourcekit::BaseIdentity(id, "Fake Source");
   id->Version.Language = TWLG_USA;
   id->Version.Country = TWCY_USA;
   strcpy(id->Version.Info, "test");
-  id->ProtocolMajor = 1;
-  id->ProtocolMinor = 9;
-  id->SupportedGroups = DG_CONTROL | DG_IMAGE;
-  strcpy(id->Manufacturer, "K940 Tests");
-  strcpy(id->ProductFamily, "Fake Source");
   char path[MAX_PATH] = {};
   GetModuleFileNameA(g_module, path, MAX_PATH);
   const char* name = strrchr(path, '\\');
@@ -37,24 +32,13 @@ void FillIdentity(TW_IDENTITY* id) {
   if (char* dot = strrchr(id->ProductName, '.')) *dot = '\0';
 }
 
-TW_UINT16 Notify(TW_UINT16 msg) {
-  HMODULE manager = GetModuleHandleA("TWAIN_32.DLL");
-  auto entry = manager ? reinterpret_cast<DSMENTRYPROC>(
-                             reinterpret_cast<void*>(GetProcAddress(manager, MAKEINTRESOURCEA(1))))
-                       : nullptr;
-  return entry ? entry(&g_self, &g_app, DG_CONTROL, DAT_NULL, msg, nullptr) : TWRC_FAILURE;
-}
+TW_UINT16 Notify(TW_UINT16 msg) { return sourcekit::NotifyManager(&g_self, &g_app, msg); }
 
 HGLOBAL NativeImage() {
-  const int stride = fakeimage::kWidth * 3;
-  HGLOBAL dib = GlobalAlloc(GHND, sizeof(BITMAPINFOHEADER) + stride * fakeimage::kHeight);
-  auto* header = dib ? static_cast<BITMAPINFOHEADER*>(GlobalLock(dib)) : nullptr;
+  const int stride = sourcekit::DibStride(fakeimage::kWidth, 24);
+  BITMAPINFOHEADER* header = nullptr;
+  HGLOBAL dib = sourcekit::NewDib(fakeimage::kWidth, fakeimage::kHeight, 24, 0, &header);
   if (header == nullptr) return dib;
-  header->biSize = sizeof *header;
-  header->biWidth = fakeimage::kWidth;
-  header->biHeight = fakeimage::kHeight;
-  header->biPlanes = 1;
-  header->biBitCount = 24;
   header->biXPelsPerMeter = header->biYPelsPerMeter = 3937;
   BYTE* bits = reinterpret_cast<BYTE*>(header + 1);
   for (int y = 0; y < fakeimage::kHeight; ++y) {
@@ -89,13 +73,7 @@ TW_UINT16 MemoryStrip(TW_IMAGEMEMXFER* xfer) {
     }
   }
   if (xfer->Memory.Flags & TWMF_HANDLE) GlobalUnlock(static_cast<HGLOBAL>(xfer->Memory.TheMem));
-  xfer->Compression = TWCP_NONE;
-  xfer->BytesPerRow = stride;
-  xfer->Columns = fakeimage::kWidth;
-  xfer->Rows = rows;
-  xfer->XOffset = 0;
-  xfer->YOffset = g_nextRow;
-  xfer->BytesWritten = rows * stride;
+  sourcekit::DescribeStrip(xfer, stride, fakeimage::kWidth, g_nextRow, rows);
   g_nextRow += rows;
   g_state = 7;
   return g_nextRow >= fakeimage::kHeight ? TWRC_XFERDONE : TWRC_SUCCESS;

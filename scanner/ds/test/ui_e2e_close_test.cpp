@@ -64,7 +64,7 @@ class ScannerWindowCloseTest : public ::testing::Test {
       wkit::HelpCatcher help;
       BoxAnswerer answerer("ok", false);
       TwainApp app;
-      ScriptRunner runner(steps, wkit::ScreensFolder());
+      ScriptRunner runner(steps, ScreensFolder());
       scannertest::SessionDeadline deadline(scannertest::kSessionDeadlineMs);
       runner.Start();
       c.ok = app.Scan(request, [&](ScannedImage&) { ++c.images; });
@@ -84,7 +84,7 @@ class ScannerWindowCloseTest : public ::testing::Test {
 // Pixels of the capture `name` close to the colour (each channel within 40).
 int PixelsNear(const std::string& name, int r, int g, int b) {
   ScannedImage image;
-  if (!ImageFromBmpFile(wkit::ScreensFolder() + "\\" + name + ".bmp", &image)) return -1;
+  if (!ImageFromBmpFile(ScreensFolder() + "\\" + name + ".bmp", &image)) return -1;
   int count = 0;
   for (int y = 0; y < image.Height(); ++y) {
     for (int x = 0; x < image.Width(); ++x) {

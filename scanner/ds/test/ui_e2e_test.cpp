@@ -82,7 +82,7 @@ class ScannerUiEndToEndTest : public ::testing::Test {
       wkit::HelpCatcher help;
       BoxAnswerer answerer("ok", false);
       TwainApp app;
-      ScriptRunner runner(steps, wkit::ScreensFolder());
+      ScriptRunner runner(steps, ScreensFolder());
       SessionDeadline deadline(kSessionDeadlineMs);
       runner.Start();
       s.ok = app.Scan(request, [&](ScannedImage& image) {

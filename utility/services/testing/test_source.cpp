@@ -17,6 +17,7 @@
 #include <string>
 
 #include "common/twain/twain_types.h"
+#include "platform/twain/testing/source_kit.h"
 
 #ifndef K940_TEST_SOURCE_FAMILY
 #define K940_TEST_SOURCE_FAMILY "Corvane K940 Test"
@@ -85,7 +86,7 @@ Settings ReadSettings() {
 double FromFix32(const TW_FIX32& f) { return f.Whole + f.Frac / 65536.0; }
 
 int BitsPerPixel() { return g_scan.pixelType == TWPT_RGB ? 24 : g_scan.pixelType == TWPT_GRAY ? 8 : 1; }
-int Stride() { return ((g_scan.settings.width * BitsPerPixel() + 31) / 32) * 4; }
+int Stride() { return sourcekit::DibStride(g_scan.settings.width, BitsPerPixel()); }
 int TotalRows() { return g_scan.settings.height + (g_scan.settings.fault == "extrarows" ? 6 : 0); }
 
 // Red, green, blue of (x, y); white above the content.
@@ -118,12 +119,8 @@ void FillRow(BYTE* out, int y) {
 }
 
 TW_UINT16 Notify(TW_UINT16 msg) {
-  HMODULE manager = GetModuleHandleA("TWAIN_32.DLL");
-  auto entry = manager ? reinterpret_cast<DSMENTRYPROC>(
-                             reinterpret_cast<void*>(GetProcAddress(manager, MAKEINTRESOURCEA(1))))
-                       : nullptr;
   Log("notify %04x", msg);
-  return entry ? entry(&g_self, &g_app, DG_CONTROL, DAT_NULL, msg, nullptr) : TWRC_FAILURE;
+  return sourcekit::NotifyManager(&g_self, &g_app, msg);
 }
 
 // The notice of a late source: its timer fires on the application's thread
@@ -180,15 +177,9 @@ TW_UINT16 Capability(TW_UINT16 msg, TW_CAPABILITY* cap) {
 HGLOBAL NativeImage() {
   int rows = g_scan.settings.height;
   int colours = BitsPerPixel() <= 8 ? 1 << BitsPerPixel() : 0;
-  HGLOBAL dib = GlobalAlloc(GHND, sizeof(BITMAPINFOHEADER) + colours * sizeof(RGBQUAD) + Stride() * rows);
-  auto* header = dib ? static_cast<BITMAPINFOHEADER*>(GlobalLock(dib)) : nullptr;
+  BITMAPINFOHEADER* header = nullptr;
+  HGLOBAL dib = sourcekit::NewDib(g_scan.settings.width, rows, BitsPerPixel(), colours, &header);
   if (!header) return dib;
-  header->biSize = sizeof *header;
-  header->biWidth = g_scan.settings.width;
-  header->biHeight = rows;
-  header->biPlanes = 1;
-  header->biBitCount = static_cast<WORD>(BitsPerPixel());
-  header->biClrUsed = colours;
   auto* table = reinterpret_cast<RGBQUAD*>(header + 1);
   for (int i = 0; i < colours; ++i) {
     BYTE grey = static_cast<BYTE>(i * 255 / (colours - 1));
@@ -215,13 +206,7 @@ TW_UINT16 MemoryStrip(TW_IMAGEMEMXFER* xfer) {
   if (rows > left) rows = left;
   auto* out = static_cast<BYTE*>(xfer->Memory.TheMem);
   for (int r = 0; r < rows; ++r) FillRow(out + r * Stride(), g_scan.nextRow + r);
-  xfer->Compression = TWCP_NONE;
-  xfer->BytesPerRow = Stride();
-  xfer->Columns = g_scan.settings.width;
-  xfer->Rows = rows;
-  xfer->XOffset = 0;
-  xfer->YOffset = g_scan.nextRow;
-  xfer->BytesWritten = rows * Stride();
+  sourcekit::DescribeStrip(xfer, Stride(), g_scan.settings.width, g_scan.nextRow, rows);
   g_scan.nextRow += rows;
   g_scan.transferred = true;
   return g_scan.nextRow >= TotalRows() ? TWRC_XFERDONE : TWRC_SUCCESS;
@@ -231,13 +216,7 @@ TW_UINT16 Entry(TW_IDENTITY* origin, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg,
   if (dg == DG_CONTROL && dat == DAT_IDENTITY) {
     if (msg == MSG_GET) {
       auto* id = static_cast<TW_IDENTITY*>(data);
-      *id = TW_IDENTITY{};
-      id->Version.MajorNum = 1;
-      id->ProtocolMajor = 1;
-      id->ProtocolMinor = 9;
-      id->SupportedGroups = DG_CONTROL | DG_IMAGE;
-      strcpy(id->Manufacturer, "K940 Tests");
-      strcpy(id->ProductFamily, K940_TEST_SOURCE_FAMILY);
+      sourcekit::BaseIdentity(id, K940_TEST_SOURCE_FAMILY);
       strcpy(id->ProductName, K940_TEST_SOURCE_NAME);
       return TWRC_SUCCESS;
     }
