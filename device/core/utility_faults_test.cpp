@@ -48,7 +48,7 @@ TEST_F(UtilityFaultsTest, SeededModeDamagesRepliesInFourWaysAndReplaysThem) {
   side_.DamageReplies(0xC06, 2);
   std::vector<ReplyDamage> kinds;
   std::map<ReplyDamage, int> seen;
-  for (int i = 0; i < 40; ++i) {
+  for (int i = 0; i < 64; ++i) {
     Bytes reply = Exchange("STATUS", kReadBlock);
     ReplyDamage damage = side_.LastDamage();
     kinds.push_back(damage);
@@ -102,7 +102,7 @@ TEST_F(UtilityFaultsTest, FirmwareRepliesAreDamagedBehindTheBlockHeaderAndGivenR
   EXPECT_EQ(std::string(sound.begin() + 15, sound.end()), "100");
   side_.DamageReplies(0xC06, 1);
   std::map<ReplyDamage, int> seen;
-  for (int i = 0; i < 24; ++i) {
+  for (int i = 0; i < 32; ++i) {
     Bytes reply = Exchange("PRINTDATA", kFirmwareBlock);
     ReplyDamage damage = side_.LastDamage();
     ++seen[damage];
