@@ -112,11 +112,11 @@ TEST(FormArchiveMutation, DamagedFormsLoadWhatHoldsTogetherAndAreLetGoOnce) {
     EXPECT_STREQ(last.m_strText, "last line");
   }
   MutationRun run(sound.bytes, sound.layout, kSeed);
+  CFaxFormProcessor processor;  // one layout, cleared after each case as the program would
+  CFaxFormLayout& layout = processor.m_layout;
   ForEachMutationCase(run, MutationCaseCount(1500, 60), [&](const MutationCase& c) {
-    CFaxFormProcessor processor;
     CFormFaxEntry last;
-    LoadForm(c.bytes, processor.m_layout, last);
-    CFaxFormLayout& layout = processor.m_layout;
+    LoadForm(c.bytes, layout, last);
     EXPECT_LE(layout.m_values.GetCount() * 4, static_cast<INT_PTR>(c.bytes.size()));
     EXPECT_LE(layout.m_valueMap.GetCount() * 16, static_cast<INT_PTR>(c.bytes.size()));
     for (POSITION p = layout.m_records.GetHeadPosition(); p;) {

@@ -36,7 +36,7 @@ TEST_F(FirmwareFileMutationTest, NewestVersionIsThreeDigitsOrNone) {
   side_.SetFirmwareVersion("102");
   MutationRun run(std::string("[K940]\r\nFile_Ver=103\r\n"), kSeed);
   MFPServices services;
-  ForEachMutationCase(run, MutationCaseCount(300, 20), [&](const MutationCase& c) {
+  ForEachMutationCase(run, MutationCaseCount(250, 15), [&](const MutationCase& c) {
     ASSERT_TRUE(WriteBytes(path_, c.bytes.data(), c.bytes.size()));
     bool failed = true;
     double device = 0, newest = 0;

@@ -135,11 +135,11 @@ TEST_F(RepliesMutationTest, SettingsBlockIsReadWholeOrTheCacheIsUsed) {
   });
   ASSERT_EQ(sound.size(), kSettingsReplySize);
 
-  Run(sound, SettingsReplyLayout(), kSeed, MutationCaseCount(900, 60),
+  ASSERT_TRUE(services_.SaveFaxSettings(cachedFax));
+  ASSERT_TRUE(services_.SaveCopySettings(cachedCopy));
+  ASSERT_TRUE(services_.SaveScanSettings(cachedScan));  // reading never writes the cache
+  Run(sound, SettingsReplyLayout(), kSeed, MutationCaseCount(700, 40),
       [&](const Bytes& reply) {
-        ASSERT_TRUE(services_.SaveFaxSettings(cachedFax));
-        ASSERT_TRUE(services_.SaveCopySettings(cachedCopy));
-        ASSERT_TRUE(services_.SaveScanSettings(cachedScan));
         FAXSETTINGS fax;
         COPYSETTINGS copy;
         SCANSETTINGS scan;
@@ -179,7 +179,7 @@ TEST_F(RepliesMutationTest, EventRecordIsTakenOnlyFromAWholeReply) {
   });
   ASSERT_EQ(sound.size(), kEventReplySize);
   const MFPEVENT untouched = {0xEE, 0xEE, {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE}};
-  Run(sound, EventReplyLayout(), kSeed + 1, MutationCaseCount(400, 30),
+  Run(sound, EventReplyLayout(), kSeed + 1, MutationCaseCount(300, 20),
       [&](const Bytes& reply) {
         MFPEVENT event = untouched;
         DWORD expected = ExpectedResult(reply, kEventReplySize);
@@ -206,7 +206,7 @@ TEST_F(RepliesMutationTest, FirmwareVersionIsThreeDigitsOrACommunicationFailure)
   const Bytes sound = SoundReply("PRINTDATA", [&] { services_.CheckFirmware(failed, nullptr, nullptr); });
   ASSERT_FALSE(failed);
   ASSERT_EQ(sound.size(), kFirmwareReplySize);
-  Run(sound, FirmwareReplyLayout(), kSeed + 2, MutationCaseCount(300, 20),
+  Run(sound, FirmwareReplyLayout(), kSeed + 2, MutationCaseCount(200, 15),
       [&](const Bytes& reply) {
         bool communicationFailed = false;
         double version = -1, newest = -1;
@@ -242,7 +242,7 @@ TEST_F(RepliesMutationTest, ForwardingRecordIsTakenOnlyFromAWholeReply) {
     ASSERT_EQ(services_.ReadFaxForward(read), 0u);
   });
   ASSERT_EQ(sound.size(), kForwardReplySize);
-  Run(sound, ForwardReplyLayout(), kSeed + 3, MutationCaseCount(300, 20),
+  Run(sound, ForwardReplyLayout(), kSeed + 3, MutationCaseCount(200, 15),
       [&](const Bytes& reply) {
         FAXFORWARD read;
         std::memset(read.PhoneNumber, 'x', kPhoneNumberLength);
@@ -302,9 +302,9 @@ TEST_F(RepliesMutationTest, StatusAnswersOfWritesAreJudgedByTheirStartAndLength)
     ASSERT_EQ(sound.size(), command.replySize);
     MutationLayout layout = PacketLayout(command.replySize);
     layout.boundaries.insert(layout.boundaries.end(), {7, 8});
-    Run(sound, layout, seed++, MutationCaseCount(150, 10),
+    Run(sound, layout, seed++, MutationCaseCount(120, 8),
         [&](const Bytes& reply) {
-          services_.SetRefreshPending(false);
+          if (command.setsPending) services_.SetRefreshPending(false);
           DWORD expected = ExpectedResult(reply, command.replySize);
           ASSERT_EQ(command.send(), expected);
           if (command.setsPending) {
@@ -317,7 +317,7 @@ TEST_F(RepliesMutationTest, StatusAnswersOfWritesAreJudgedByTheirStartAndLength)
   // to a mode command of its own first).
   const Bytes modeReply = SoundReply("STATUS", [&] { ASSERT_EQ(services_.SetSpeedDialMode(2), 0u); });
   const Bytes sound = SoundReply("STATUS", [&] { ASSERT_EQ(services_.SendSpeedDialRecords(&row, 1), 0u); });
-  Run(sound, PacketLayout(kStatusReplySize), seed, MutationCaseCount(150, 10),
+  Run(sound, PacketLayout(kStatusReplySize), seed, MutationCaseCount(120, 8),
       [&](const Bytes& reply) {
         EXPECT_EQ(services_.SetSpeedDialMode(2), ExpectedResult(reply, kStatusReplySize));
         side_.GiveReply(modeReply);

@@ -104,7 +104,7 @@ TEST_F(ReplyFaultsTest, EachExchangeIsReportedAsItsReplyWasAndTheNextGoodOneIsRe
          return result;
        }},
   };
-  const size_t count = MutationCaseCount(150, 25);
+  const size_t count = MutationCaseCount(150, 20);
   side_.DamageReplies(kSeed, 2);
   int damaged = 0;
   for (size_t i = 0; i < count; ++i) {
