@@ -22,17 +22,22 @@ class UtilityFaultsTest : public ::testing::Test {
   void SetUp() override { device_.Reset(); }
   void TearDown() override { device_.Reset(); }
 
-  // Writes `packet` on `channel` and takes every byte the device answers
-  // (a short read time-out: the reply is there at once or not at all).
+  // Writes `packet` on `channel` and takes every byte the device answers:
+  // one read of more than any reply, which times out at once (a read
+  // time-out of 1 ms) and takes what came, as the byte log shows it.
   Bytes Exchange(const char* channel, const Bytes& packet) {
+    device_.ClearLog();
     DWORD handle = 0;
     EXPECT_EQ(device_.OpenChannel("USB", channel, "K940", &handle), 0u);
     device_.SetTimeouts(handle, 1, 1);
     EXPECT_EQ(device_.WriteChannel(handle, static_cast<DWORD>(packet.size()), packet.data()), 0u);
-    Bytes reply;
-    BYTE byte = 0;
-    while (device_.ReadChannel(handle, 1, &byte) == 0) reply.push_back(byte);
+    BYTE buffer[512];
+    EXPECT_NE(device_.ReadChannel(handle, sizeof buffer, buffer), 0u);
     device_.CloseChannel(handle);
+    Bytes reply;
+    for (const LogEntry& e : device_.ReadLog()) {
+      if (e.kind == LogKind::DeviceReply && e.channel == channel) reply = e.bytes;
+    }
     return reply;
   }
 
