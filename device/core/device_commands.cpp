@@ -194,7 +194,11 @@ void Device::State::Packet(const uint8_t* p, DWORD size) {
       reply = FramedReply(code, {0x00, size > 7 ? p[7] : uint8_t(0)});
       break;
     case 0x82E0:  // the settings utility's commands; only the firmware query comes here
-      reply = size == 7 && p[6] == 6 ? utility.FirmwareReply() : FramedReply(code, {});
+      if (size == 7 && p[6] == 6) {
+        if (wantReply) Reply(ChannelIndex("PRINTDATA"), utility.FirmwareBlock());  // damaged when a fault says so
+        return;
+      }
+      reply = FramedReply(code, {});
       break;
     default:
       reply = FramedReply(code, {});

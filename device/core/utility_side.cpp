@@ -57,4 +57,16 @@ std::string UtilitySide::FirmwareVersion() {
   return Read<std::string>([](UtilityState& state) { return state.firmware; });
 }
 
+void UtilitySide::DamageReplies(uint32_t seed, uint32_t oneIn) {
+  device_.EditUtility([&](UtilityState& state) { state.faults.SetSeeded(seed, oneIn); });
+}
+
+void UtilitySide::GiveReply(const Bytes& reply) {
+  device_.EditUtility([&](UtilityState& state) { state.faults.given.push_back(reply); });
+}
+
+ReplyDamage UtilitySide::LastDamage() {
+  return Read<ReplyDamage>([](UtilityState& state) { return state.faults.last; });
+}
+
 }  // namespace simdevice

@@ -38,6 +38,17 @@ class UtilitySide {
   void SetFirmwareVersion(const std::string& digits);
   std::string FirmwareVersion();
 
+  // Damaged replies (utility_faults.h). Seeded: about one reply in `oneIn`
+  // (0: none, 1: every one) cut short, grown, with a wrong start byte or a
+  // wrong length field; the same seed damages the same replies the same way.
+  void DamageReplies(uint32_t seed, uint32_t oneIn);
+  // The next reply to the utility is `reply` byte for byte (on "STATUS", or
+  // to the firmware query on "PRINTDATA" with its data block header); given
+  // replies go before the seeded mode.
+  void GiveReply(const Bytes& reply);
+  // What the seeded mode did to the last reply it answered.
+  ReplyDamage LastDamage();
+
  private:
   template <class T, class F>
   T Read(F&& read) {

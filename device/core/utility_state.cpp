@@ -18,6 +18,7 @@ constexpr uint8_t kStatusOk = 0, kStatusRefused = 1;
 
 constexpr uint8_t kReadEvent = 0xC0, kRead = 0xC1, kWrite = 0xC2, kMode = 0xC5;
 constexpr size_t kHeaderSize = 7;
+constexpr size_t kDataBlockHeaderSize = 8;
 constexpr size_t kBlockPacketSize = 8 + kSettingsBlockSize;      // 111
 constexpr size_t kItemPacketSize = 28, kClearItemPacketSize = 9;
 constexpr size_t kClockPacketSize = 8 + kClockSize;              // 15
@@ -70,7 +71,12 @@ void UtilityState::SetBlock(const UtilityBytes& bytes) {
   clock.assign(block.begin() + kClockOffset, block.begin() + kClockOffset + kClockSize);
 }
 
-UtilityBytes UtilityState::StatusCommand(const uint8_t* p, size_t count) {
+UtilityBytes UtilityState::StatusCommand(const uint8_t* packet, size_t count) {
+  UtilityBytes reply = Answer(packet, count);
+  return reply.empty() ? reply : faults.Apply(std::move(reply));
+}
+
+UtilityBytes UtilityState::Answer(const uint8_t* p, size_t count) {
   if (count < kHeaderSize || p[0] != kStart || p[4] != kCode0 || p[5] != kCode1) return {};  // not ours: no answer
   uint8_t command = p[6];
   uint8_t sub = count > kHeaderSize ? p[7] : 0;
@@ -161,6 +167,13 @@ UtilityBytes UtilityState::FirmwareReply() const {
   return Reply(6, digits);
 }
 
+UtilityBytes UtilityState::FirmwareBlock() {
+  UtilityBytes packet = FirmwareReply();
+  UtilityBytes block = {0x1B, 0x70, 0x72, static_cast<uint8_t>(packet.size()), 0, 0, 0, 0};
+  block.insert(block.end(), packet.begin(), packet.end());
+  return faults.Apply(std::move(block), kDataBlockHeaderSize);
+}
+
 bool UtilityState::TakeNotice(uint8_t out[kEventSize]) {
   for (PanelEvent& event : events) {
     if (event.announced) continue;
@@ -183,6 +196,7 @@ void UtilityState::Serialise(std::ostream& out) const {
   }
   for (const UtilityBytes& row : speedDialRows) out << "u_dialrow " << Hex(row) << "\n";
   for (const PanelEvent& event : events) out << "u_event " << event.announced << " " << Hex(event.record) << "\n";
+  faults.Serialise(out);
 }
 
 bool UtilityState::ParseLine(const std::string& key, std::istream& fields) {
@@ -221,7 +235,7 @@ bool UtilityState::ParseLine(const std::string& key, std::istream& fields) {
     event.record = Sized(FromHex(hex), kEventSize);
     events.push_back(event);
   } else {
-    return false;
+    return faults.ParseLine(key, fields);
   }
   return true;
 }

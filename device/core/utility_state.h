@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "device/core/utility_faults.h"
+
 namespace simdevice {
 
 using UtilityBytes = std::vector<uint8_t>;
@@ -53,17 +55,23 @@ struct UtilityState {
   UtilityBytes faxForward;  // 60 bytes: the record from packet offset 8
   std::string firmware = "100";
   std::vector<PanelEvent> events;
+  UtilityReplyFaults faults;  // damaged or given replies (utility_faults.h); none by default
 
   // The settings block as the device reports it (clock included).
   UtilityBytes ReportedBlock() const;
   // Sets every byte, the clock from bytes 65..71.
   void SetBlock(const UtilityBytes& bytes);
 
-  // A packet written on "STATUS"; returns the reply (empty: none).
+  // A packet written on "STATUS"; returns the reply (empty: none) as the
+  // faults leave it.
   UtilityBytes StatusCommand(const uint8_t* packet, size_t count);
+  // The device's own answer to a packet on "STATUS" (empty: none).
+  UtilityBytes Answer(const uint8_t* packet, size_t count);
   // Command 6 (the firmware query) inside a "PRINTDATA" data block; returns
   // the reply packet (without its data block header).
   UtilityBytes FirmwareReply() const;
+  // The same behind its data block header (ESC p r), as the faults leave it.
+  UtilityBytes FirmwareBlock();
   // An 11-byte read on "DEBUG": true and the notice in `out` when an event
   // waits that was not announced yet.
   bool TakeNotice(uint8_t out[kEventSize]);

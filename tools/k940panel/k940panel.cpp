@@ -8,6 +8,7 @@
 //   k940panel fax <number> <mode> <contrast>
 //   k940panel clock
 //   k940panel show
+//   k940panel damage <seed> <one-in>   (replies to the utility damaged; 0 0: none)
 //
 // The device is the one in the folder that K940_DEVICE_DIR names.
 #include <cstdio>
@@ -29,7 +30,8 @@ int Usage() {
                "       k940panel copy <copies> <mode> <contrast> <reverse> <scale>\n"
                "       k940panel fax <number> <mode> <contrast>\n"
                "       k940panel clock\n"
-               "       k940panel show\n");
+               "       k940panel show\n"
+               "       k940panel damage <seed> <one-in>\n");
   return 2;
 }
 
@@ -146,6 +148,21 @@ int main(int argc, char** argv) {
   } else if (command == "clock") {
     if (argc != 2) return Usage();
     event[0] = kEventClock;
+  } else if (command == "damage") {
+    // About one reply in <one-in> to the utility cut short, grown, with a
+    // wrong start byte or length field, as <seed> picks; 0 turns it off.
+    char* end1 = nullptr;
+    char* end2 = nullptr;
+    if (argc != 4) return Usage();
+    unsigned long seed = std::strtoul(argv[2], &end1, 0), oneIn = std::strtoul(argv[3], &end2, 10);
+    if (!*argv[2] || *end1 || !*argv[3] || *end2) return Usage();
+    side.DamageReplies(static_cast<uint32_t>(seed), static_cast<uint32_t>(oneIn));
+    if (oneIn) {
+      std::printf("Replies damaged: seed %lu, about one in %lu\n", seed, oneIn);
+    } else {
+      std::printf("Replies sound\n");
+    }
+    return 0;
   } else if (command == "show") {
     if (argc != 2) return Usage();
     Show(side);

@@ -1,6 +1,8 @@
 // The fax form model's construction, clearing and archive formats.
 #include "utility/formmodel/form_model.h"
 
+#include <set>
+
 namespace formmodel {
 
 namespace {
@@ -50,14 +52,14 @@ CFaxFormLayout::CFaxFormLayout() : m_tracker(this) {
 
 CFaxFormLayout::~CFaxFormLayout() { Clear(); }
 
-void CFaxFormLayout::DeleteLists(CFormListMap& map, bool ownsObjects) {
+void CFaxFormLayout::DeleteLists(CFormListMap& map, std::set<CObject*>* objects) {
   POSITION at = map.GetStartPosition();
   while (at) {
     DWORD key = 0;
     CObList* list = nullptr;
     map.GetNextAssoc(at, key, list);
-    if (list && ownsObjects) {
-      for (POSITION p = list->GetHeadPosition(); p;) delete list->GetNext(p);
+    if (list && objects) {
+      for (POSITION p = list->GetHeadPosition(); p;) objects->insert(list->GetNext(p));
     }
     delete list;
   }
@@ -69,12 +71,16 @@ void CFaxFormLayout::Clear() {
   m_values.RemoveAll();
   m_values2.RemoveAll();
   for (CFormValueList& list : m_keywordLists) list.RemoveAll();
-  for (POSITION p = m_records.GetHeadPosition(); p;) delete m_records.GetNext(p);
+  // An object may stand in several places of a form (the archive stores it
+  // once and refers to it by its index after that): each is deleted once.
+  std::set<CObject*> owned;
+  for (POSITION p = m_records.GetHeadPosition(); p;) owned.insert(m_records.GetNext(p));
   m_records.RemoveAll();
   m_valueMap.RemoveAll();
   m_valueMap.InitHashTable(formmodel::kHashSize);
-  for (CFormListMap& map : m_ownedLists) DeleteLists(map, true);
-  DeleteLists(m_referenceLists, false);
+  for (CFormListMap& map : m_ownedLists) DeleteLists(map, &owned);
+  DeleteLists(m_referenceLists, nullptr);
+  for (CObject* object : owned) delete object;
   m_nValueCount = m_nReferenceCount = 0;
   m_nOwnedCount[0] = m_nOwnedCount[1] = 0;
   m_nExtra[0] = m_nExtra[1] = 0;

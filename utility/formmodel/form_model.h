@@ -4,6 +4,8 @@
 // the model has its shape, its archive formats and its lifecycle only.
 #pragma once
 
+#include <set>
+
 #include "platform/classlib/archive.h"
 #include "platform/classlib/classlib.h"
 #include "platform/classlib/rect_tracker.h"
@@ -75,7 +77,8 @@ class CFaxFormLayout {
   CFaxFormLayout& operator=(const CFaxFormLayout&) = delete;
 
   // Empties every list and map, deleting the records and the objects the
-  // layout owns; every count is 0 afterwards.
+  // layout owns, each once however often it stands in them; every count is
+  // 0 afterwards.
   void Clear();
   // True when every list and map is empty and every count is 0.
   bool IsEmpty() const;
@@ -95,7 +98,8 @@ class CFaxFormLayout {
   DWORD m_nExtra[2] = {};
 
  private:
-  static void DeleteLists(CFormListMap& map, bool ownsObjects);
+  // Deletes the lists of `map`, gathering their objects into `objects` when given.
+  static void DeleteLists(CFormListMap& map, std::set<CObject*>* objects);
 };
 
 class CFaxFormProcessor {

@@ -73,7 +73,11 @@ bool MFPServices::CheckFirmware(bool& communicationFailed, double* deviceVersion
     if (deviceVersion) *deviceVersion = device * 0.01;
     std::string section = ResourceText(kIdsFirmwareSection, "K940");
     UINT newest = GetPrivateProfileIntA(section.c_str(), "File_Ver", 0, GetProgramPath(kFirmwareInfoFile).c_str());
-    if (newest != 0) {
+    // A newest version is three digits as the device's own (1 to 999: 0.01
+    // to 9.99). A damaged file's -1 came back as 4294967295 and was reported
+    // as version 42949672.95, and a number that wrapped offered the update
+    // for a version no firmware has: such a File_Ver names no version.
+    if (newest >= 1 && newest <= kLargestFirmwareVersion) {
       if (newestVersion) *newestVersion = newest * 0.01;
       newer = static_cast<int>(newest) > device;
     }

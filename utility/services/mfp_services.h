@@ -46,6 +46,7 @@ inline constexpr DWORD kPageNotSaved = ERROR_WRITE_FAULT;    // 29: a scanned pa
 
 inline constexpr DWORD kFirmwareReplySize = 18;     // 8 bytes of block header, then the packet
 inline constexpr DWORD kFirmwareDigitsOffset = 15;  // three ASCII digits: 102 is version 1.02
+inline constexpr UINT kLargestFirmwareVersion = 999;  // 9.99, the largest that three digits say
 inline constexpr char kFirmwareInfoFile[] = "fwinfo.ini";
 inline constexpr char kUpdaterFile[] = "Tarnel32.exe";
 inline constexpr char kServicesInitialized[] = "ServicesInitialized";
@@ -157,7 +158,8 @@ class MFPServices {
   // "STATUS" opens: the poller runs (true); else it is stopped (false).
   bool TestConnection();
   // True when the device's firmware is older than fwinfo.ini's File_Ver
-  // (section string 537) in the program's folder; versions as 1.02.
+  // (section string 537) in the program's folder; versions as 1.02. A
+  // File_Ver outside 1 to 999 names no newest version.
   bool CheckFirmware(bool& communicationFailed, double* deviceVersion, double* newestVersion);
   // Starts the updater from the program's folder; the poller stays stopped.
   void UpdateFirmware();
