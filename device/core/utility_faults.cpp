@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "device/core/hex_text.h"
+#include "device/core/seeded_mix.h"
 
 namespace simdevice {
 
@@ -15,13 +16,7 @@ constexpr uint32_t kDamageKinds = 4;
 
 // Reply `index` of `seed` always draws the same numbers, whatever process answers it.
 uint32_t Mix(uint32_t seed, uint32_t index, uint32_t salt) {
-  uint32_t x = seed ^ (index * 0x9E3779B9u) ^ (salt * 0x85EBCA6Bu);
-  x ^= x >> 16;
-  x *= 0x7FEB352Du;
-  x ^= x >> 15;
-  x *= 0x846CA68Bu;
-  x ^= x >> 16;
-  return x;
+  return SeededMix(seed ^ (index * 0x9E3779B9u) ^ (salt * 0x85EBCA6Bu));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "device/core/seeded_mix.h"
 #include "device/scanner/scanner.h"
 
 namespace simdevice {
@@ -21,15 +22,6 @@ namespace {
 using namespace dll32;
 
 constexpr DWORD kFailed = 1;
-
-uint32_t Mix(uint32_t x) {
-  x ^= x >> 16;
-  x *= 0x7FEB352Du;
-  x ^= x >> 15;
-  x *= 0x846CA68Bu;
-  x ^= x >> 16;
-  return x;
-}
 
 void PutWord(BYTE* p, size_t at, int value) {
   p[at] = static_cast<BYTE>(value);
@@ -135,9 +127,9 @@ size_t OutputRecordSize(DWORD code) {
 }
 
 std::string DamageReply(uint32_t seed, const ReplyView& r) {
-  const uint32_t h = Mix(seed * 0x9E3779B9u + static_cast<uint32_t>(r.call));
+  const uint32_t h = SeededMix(seed * 0x9E3779B9u + static_cast<uint32_t>(r.call));
   const int family = static_cast<int>(h % 4);  // 0 short, 1 long, 2 header, 3 count
-  const uint32_t detail = Mix(h);
+  const uint32_t detail = SeededMix(h);
   if (family == 2) {
     switch (detail % 4) {
       case 0: r.status->size = 0; return "header/size";
