@@ -587,8 +587,10 @@ TEST_F(PagesTest, SummaryPageShowsTheSettings) {
 
 // An output size of 0 gets the record on Windows XP only: here, and in a
 // copy of this program that Wine tells it runs on Windows XP.
+// The copy is named by this process: the program also runs as a second test
+// entry side by side, and one copy file for both was taken from under either.
 constexpr char kXpChildVariable[] = "K940_PAGES_XP_CHILD";
-constexpr char kXpProgram[] = "k940pages_xp.exe";
+std::string XpProgram() { return "k940pages_xp-" + std::to_string(GetCurrentProcessId()) + ".exe"; }
 
 TEST_F(PagesTest, OutputSizeZeroIsWrittenOnlyOnWindowsXp) {
   OSVERSIONINFOA version = {sizeof version};
@@ -604,11 +606,12 @@ TEST_F(PagesTest, OutputSizeZeroIsWrittenOnlyOnWindowsXp) {
   EXPECT_EQ(xp ? 6 : 0, out.dmPublic.dmCopies) << version.dwMajorVersion << "." << version.dwMinorVersion;
   char child[8] = {};
   if (xp || GetEnvironmentVariableA(kXpChildVariable, child, sizeof child)) return;
-  ASSERT_TRUE(SetProgramWindowsVersion(kXpProgram, "winxp"));
-  DWORD code = launcher_testing::RunCopyOfThisProgram(ProgramFolder() + kXpProgram,
+  const std::string program = XpProgram();
+  ASSERT_TRUE(SetProgramWindowsVersion(program, "winxp"));
+  DWORD code = launcher_testing::RunCopyOfThisProgram(ProgramFolder() + program,
                                                       "PagesTest.OutputSizeZeroIsWrittenOnlyOnWindowsXp",
                                                       kXpChildVariable, "1");
-  SetProgramWindowsVersion(kXpProgram, "");
+  SetProgramWindowsVersion(program, "");
   EXPECT_EQ(0u, code);
 }
 
