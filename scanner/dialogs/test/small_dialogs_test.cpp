@@ -218,7 +218,12 @@ TEST_F(SmallDialogsTest, CustomUnitTakesEffectAtOnce) {
     inchChecked = Checked(d, 21101);
     RECT r = ClientRectOf(d, 21102);
     clicked = uitest::Click(d, {r.left + 6, (r.top + r.bottom) / 2});
-    WaitUntil(5000, [] { return GetAttrInt(ATTR_UNIT) != 2019; });
+    // The unit and then its factor change: wait for both.
+    WaitUntil(5000, [] {
+      float factor = 1;
+      GetAttribute(ATTR_UNIT_FACTOR, &factor);
+      return GetAttrInt(ATTR_UNIT) != 2019 && factor != 1.0f;
+    });
     unitWhileOpen = GetAttrInt(ATTR_UNIT);
     GetAttribute(ATTR_UNIT_FACTOR, &factorWhileOpen);
   }));
