@@ -587,10 +587,12 @@ TEST_F(PagesTest, SummaryPageShowsTheSettings) {
 
 // An output size of 0 gets the record on Windows XP only: here, and in a
 // copy of this program that Wine tells it runs on Windows XP.
-// The copy is named by this process: the program also runs as a second test
-// entry side by side, and one copy file for both was taken from under either.
+// The program also runs as a second test entry (the Setup page's) side by
+// side, in a Wine machine of its own, so each entry names its own copy: one
+// file for both was taken from under either, and a process id does not tell
+// them apart (every machine hands out the same ids).
 constexpr char kXpChildVariable[] = "K940_PAGES_XP_CHILD";
-std::string XpProgram() { return "k940pages_xp-" + std::to_string(GetCurrentProcessId()) + ".exe"; }
+std::string XpProgram() { return SetupPageRun() ? "k940pages_xp_setup.exe" : "k940pages_xp.exe"; }
 
 TEST_F(PagesTest, OutputSizeZeroIsWrittenOnlyOnWindowsXp) {
   OSVERSIONINFOA version = {sizeof version};
