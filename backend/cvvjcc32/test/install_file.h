@@ -24,10 +24,14 @@ inline bool InstallFileIfDifferent(const std::string& from, const std::string& t
   std::string wanted = ReadWholeFile(from);
   if (wanted.empty()) return false;
   if (ReadWholeFile(to) == wanted) return true;
-  std::string temp = to + "." + std::to_string(GetCurrentProcessId()) + ".new";
-  if (!CopyFileA(from.c_str(), temp.c_str(), FALSE)) return false;
-  if (MoveFileExA(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
-  DeleteFileA(temp.c_str());
+  // The new copy is written under a name made for it in the same folder: a
+  // process id is no such name, as programs side by side run in Wine
+  // machines of their own, which hand out the same ids.
+  const std::string folder = to.substr(0, to.find_last_of('\\') + 1);
+  char temp[MAX_PATH];
+  if (!GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "new", 0, temp)) return false;
+  if (CopyFileA(from.c_str(), temp, FALSE) && MoveFileExA(temp, to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  DeleteFileA(temp);
   return ReadWholeFile(to) == wanted;  // another program put the same file there
 }
 
