@@ -48,8 +48,11 @@ if [[ -n ${k940_isolated:-} ]]; then
   export K940_ISOLATE=1
   K940_ISOLATE_DIR=$(mktemp -d "${TMPDIR:-/tmp}/k940-tests.XXXXXX")
   export K940_ISOLATE_DIR
-  # A program stopped at its time limit leaves its machine behind.
+  # A program stopped at its time limit leaves its machine behind. Cleaning
+  # up never changes the script's result: under set -e a kill of an Xvfb
+  # that had already gone made a run whose tests all passed exit with 1.
   k940_stop() {
+    set +e
     local run
     for run in "$K940_ISOLATE_DIR"/k940-run.*; do
       [[ -d $run ]] || continue
@@ -65,6 +68,7 @@ fi
 
 k940_xvfb_pid=
 k940_stop() {
+  set +e
   WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null || true
   if [[ -n $k940_xvfb_pid ]]; then
     kill "$k940_xvfb_pid" 2>/dev/null || true
