@@ -190,13 +190,17 @@ TEST_F(PropertiesProgramTest, ApplyReportsFourAndARefusedPageNothing) {
   ASSERT_TRUE(receiver.WaitForCount(1));
   EXPECT_EQ(receiver.Results()[0].code, 4u);
   EXPECT_EQ(receiver.Results()[0].copies, 7);
+  // The result arrives while the sheet is still applying; the sheet marks the
+  // pages unchanged after it, which would undo the change typed below.
+  HWND apply = GetDlgItem(sheet, kApplyButton);
+  ASSERT_TRUE(WaitUntil(wkit::kDeadlineMs, [&] { return !IsWindowEnabled(apply); })) << "applied pages are unchanged";
 
   wkit::SetControlText(CopiesEdit(sheet), "99");
   wkit::ClickButton(sheet, kApplyButton);
   auto box = wkit::CloseMessageBox(program.pid(), IDOK);
   EXPECT_TRUE(box.found);
   EXPECT_EQ(box.text, "Please enter an integer between 1 and 50.");
-  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, kApplyButton))) << "the page stays marked changed";
+  EXPECT_TRUE(IsWindowEnabled(apply)) << "the page stays marked changed";
   wkit::ClickButton(sheet, IDCANCEL);
   ASSERT_TRUE(program.WaitEnded());
   auto results = receiver.Results();
