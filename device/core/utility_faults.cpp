@@ -4,7 +4,7 @@
 #include <ostream>
 
 #include "device/core/hex_text.h"
-#include "device/core/seeded_mix.h"
+#include "device/core/integer_hash.h"
 
 namespace simdevice {
 
@@ -16,7 +16,7 @@ constexpr uint32_t kDamageKinds = 4;
 
 // Reply `index` of `seed` always draws the same numbers, whatever process answers it.
 uint32_t Mix(uint32_t seed, uint32_t index, uint32_t salt) {
-  return SeededMix(seed ^ (index * 0x9E3779B9u) ^ (salt * 0x85EBCA6Bu));
+  return HashInteger(seed ^ (index * 0x9E3779B9u) ^ (salt * 0x85EBCA6Bu));
 }
 
 }  // namespace

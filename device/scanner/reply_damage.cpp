@@ -12,7 +12,7 @@
 
 #include <cstring>
 
-#include "device/core/seeded_mix.h"
+#include "device/core/integer_hash.h"
 #include "device/scanner/scanner.h"
 
 namespace simdevice {
@@ -127,9 +127,9 @@ size_t OutputRecordSize(DWORD code) {
 }
 
 std::string DamageReply(uint32_t seed, const ReplyView& r) {
-  const uint32_t h = SeededMix(seed * 0x9E3779B9u + static_cast<uint32_t>(r.call));
+  const uint32_t h = HashInteger(seed * 0x9E3779B9u + static_cast<uint32_t>(r.call));
   const int family = static_cast<int>(h % 4);  // 0 short, 1 long, 2 header, 3 count
-  const uint32_t detail = SeededMix(h);
+  const uint32_t detail = HashInteger(h);
   if (family == 2) {
     switch (detail % 4) {
       case 0: r.status->size = 0; return "header/size";
