@@ -35,18 +35,21 @@ TW_FIX32 ToFix32(double v) {
 
 double FromFix32(TW_FIX32 f) { return f.Whole + f.Frac / 65536.0; }
 
-TwainApp::TwainApp() {
-  app_.Version.MajorNum = 1;
-  app_.Version.Language = TWLG_USA;
-  app_.Version.Country = TWCY_USA;
-  strcpy(app_.Version.Info, "twainscan");
-  app_.ProtocolMajor = 1;
-  app_.ProtocolMinor = 9;
-  app_.SupportedGroups = DG_CONTROL | DG_IMAGE;
-  strcpy(app_.Manufacturer, "Corvane");
-  strcpy(app_.ProductFamily, "K940 tests");
-  strcpy(app_.ProductName, "twainscan");
+void TestAppIdentity(TW_IDENTITY* app, const char* name) {
+  *app = TW_IDENTITY{};
+  app->Version.MajorNum = 1;
+  app->Version.Language = TWLG_USA;
+  app->Version.Country = TWCY_USA;
+  lstrcpynA(app->Version.Info, name, sizeof app->Version.Info);
+  app->ProtocolMajor = 1;
+  app->ProtocolMinor = 9;
+  app->SupportedGroups = DG_CONTROL | DG_IMAGE;
+  strcpy(app->Manufacturer, "Corvane");
+  strcpy(app->ProductFamily, "K940 tests");
+  lstrcpynA(app->ProductName, name, sizeof app->ProductName);
 }
+
+TwainApp::TwainApp() { TestAppIdentity(&app_, "twainscan"); }
 
 TwainApp::~TwainApp() {
   if (enabled_) {

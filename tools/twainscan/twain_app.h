@@ -77,6 +77,11 @@ class TwainApp {
   std::string error_;
 };
 
+// The identity a test application hands the source manager: version 1,
+// protocol 1.9, the control and image groups, "Corvane", "K940 tests" and
+// `name` as product and version text.
+void TestAppIdentity(TW_IDENTITY* app, const char* name);
+
 // Fixed-point conversions.
 TW_FIX32 ToFix32(double v);
 double FromFix32(TW_FIX32 f);

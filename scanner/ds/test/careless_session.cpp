@@ -2,11 +2,11 @@
 // application, with every request to the source left to the test.
 #include "scanner/ds/test/careless_session.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "common/clock.h"
 #include "common/testing/patience.h"
+#include "tools/twainscan/twain_app.h"
 
 namespace {
 
@@ -18,25 +18,13 @@ constexpr DWORD kPollMs = 20;
 }  // namespace
 
 TW_UINT32 Fix32Item(double value) {
-  const LONG v = static_cast<LONG>(std::floor(value * 65536.0 + 0.5));
-  TW_FIX32 f{static_cast<TW_INT16>(v >> 16), static_cast<TW_UINT16>(v & 0xFFFF)};
+  const TW_FIX32 f = ToFix32(value);
   TW_UINT32 raw;
   std::memcpy(&raw, &f, sizeof raw);
   return raw;
 }
 
-CarelessSession::CarelessSession() {
-  app_.Version.MajorNum = 1;
-  app_.Version.Language = TWLG_USA;
-  app_.Version.Country = TWCY_USA;
-  strcpy(app_.Version.Info, "careless");
-  app_.ProtocolMajor = 1;
-  app_.ProtocolMinor = 9;
-  app_.SupportedGroups = DG_CONTROL | DG_IMAGE;
-  strcpy(app_.Manufacturer, "Corvane");
-  strcpy(app_.ProductFamily, "K940 tests");
-  strcpy(app_.ProductName, "careless");
-}
+CarelessSession::CarelessSession() { TestAppIdentity(&app_, "careless"); }
 
 CarelessSession::~CarelessSession() { Close(); }
 
@@ -181,8 +169,8 @@ bool CarelessSession::ScanNative(double dpi, const double frame[4], ScannedImage
     return false;
   }
   image->pixelType = info.PixelType;
-  image->xDpi = info.XResolution.Whole + info.XResolution.Frac / 65536.0;
-  image->yDpi = info.YResolution.Whole + info.YResolution.Frac / 65536.0;
+  image->xDpi = FromFix32(info.XResolution);
+  image->yDpi = FromFix32(info.YResolution);
   TW_HANDLE dib = nullptr;
   const TW_UINT16 rc = Call(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib);
   bool ok = rc == TWRC_XFERDONE && ImageFromDibHandle(static_cast<HGLOBAL>(dib), image);

@@ -12,22 +12,14 @@
 
 #include "common/testing/mutation.h"
 #include "scanner/ds/test/careless_fixture.h"
+#include "tools/twainscan/twain_app.h"
 
 namespace {
 
 constexpr uint32_t kSeed = 0x5CA7F4A3;
 
-double Inches(TW_FIX32 f) { return f.Whole + f.Frac / 65536.0; }
-
-TW_FIX32 Fix(double inches) {
-  const TW_UINT32 raw = Fix32Item(inches);
-  TW_FIX32 f;
-  std::memcpy(&f, &raw, sizeof f);
-  return f;
-}
-
 std::vector<double> Edges(const TW_IMAGELAYOUT& l) {
-  return {Inches(l.Frame.Left), Inches(l.Frame.Top), Inches(l.Frame.Right), Inches(l.Frame.Bottom)};
+  return {FromFix32(l.Frame.Left), FromFix32(l.Frame.Top), FromFix32(l.Frame.Right), FromFix32(l.Frame.Bottom)};
 }
 
 // Frames refused as they are: nothing of them is kept.
@@ -53,7 +45,7 @@ TEST_F(CarelessAppTest, NegativeReversedAndEmptyFramesAreRefusedAndLeaveTheFrame
   for (const auto& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.left << "," << r.top << "," << r.right << "," << r.bottom);
     TW_IMAGELAYOUT layout = {};
-    layout.Frame = TW_FRAME{Fix(r.left), Fix(r.top), Fix(r.right), Fix(r.bottom)};
+    layout.Frame = TW_FRAME{ToFix32(r.left), ToFix32(r.top), ToFix32(r.right), ToFix32(r.bottom)};
     const TW_UINT16 rc = session_.Call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_SET, &layout);
     EXPECT_EQ(rc, r.rc);
     // (The next image request clears the code: it is asked at once.)
@@ -73,7 +65,7 @@ TEST_F(CarelessAppTest, NegativeReversedAndEmptyFramesAreRefusedAndLeaveTheFrame
 TEST_F(CarelessAppTest, SeededFramesAreTakenOnTheBedOrRefused) {
   TW_IMAGELAYOUT bed = {};
   ASSERT_EQ(session_.Call(DG_IMAGE, DAT_IMAGELAYOUT, MSG_GETDEFAULT, &bed), TWRC_SUCCESS);
-  const double maxX = Inches(bed.Frame.Right), maxY = Inches(bed.Frame.Bottom);
+  const double maxX = FromFix32(bed.Frame.Right), maxY = FromFix32(bed.Frame.Bottom);
   const TW_UINT32 kEdgeBits[] = {0, 0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x00010000u, 0xFFFF0000u, 0x8000FFFFu};
   std::mt19937 random(kSeed);
   const size_t count = MutationCaseCount(1000, 40);
